@@ -1,0 +1,111 @@
+#include "core/hash_cache.h"
+
+#include <fstream>
+#include <vector>
+
+#include "core/events.h"
+#include "core/fs_util.h"
+#include "platform/sha256.h"
+
+namespace vdh {
+
+Result<std::string> fileHash(const std::string& path) {
+  std::ifstream in(toPath(path), std::ios::binary);
+  if (!in) return Result<std::string>::failure(Error::plain(lastSystemError()));
+  Sha256 sha;
+  std::vector<char> buf(1 << 20);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    if (in.gcount() > 0) sha.update(buf.data(), static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) return Result<std::string>::failure(Error::plain(lastSystemError()));
+  return Result<std::string>::success(sha.hexDigest());
+}
+
+HashCache::HashCache() : hasher_(fileHash) {}
+
+void HashCache::setHasher(Hasher h) { hasher_ = std::move(h); }
+
+Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path) {
+  auto st = statFile(path);
+  if (!st.ok()) return Result<std::string>::failure(st.error);
+  {
+    std::lock_guard lock(mu_);
+    auto it = map_.find(key);
+    if (it != map_.end() && it->second.Size == st.value.size &&
+        it->second.MTime == st.value.mtimeNs) {
+      return Result<std::string>::success(it->second.Hash);
+    }
+  }
+  auto h = hasher_(path);
+  if (!h.ok()) return h;
+  store(key, CacheEntry{st.value.size, st.value.mtimeNs, h.value});
+  return h;
+}
+
+void HashCache::store(const std::string& key, CacheEntry e) {
+  std::lock_guard lock(mu_);
+  map_[key] = std::move(e);
+}
+
+void HashCache::reset() {
+  std::lock_guard lock(mu_);
+  map_.clear();
+}
+
+std::map<std::string, CacheEntry> HashCache::snapshot() const {
+  std::lock_guard lock(mu_);
+  return map_;
+}
+
+namespace {
+
+template <class T>
+void readField(const Json& obj, const char* key, T& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return;
+  try {
+    out = it->get<T>();
+  } catch (const Json::exception&) {
+    // a member of the wrong type leaves that field at its zero value
+  }
+}
+
+}  // namespace
+
+void HashCache::load(const std::string& file) {
+  auto text = readWholeFile(file);
+  if (!text.ok()) return;
+  Json doc = Json::parse(text.value, nullptr, false);
+  if (!doc.is_object()) return;
+  std::map<std::string, CacheEntry> loaded;
+  for (auto& [key, v] : doc.items()) {
+    CacheEntry e;
+    if (v.is_object()) {
+      readField(v, "size", e.Size);
+      readField(v, "mtime", e.MTime);
+      readField(v, "hash", e.Hash);
+    }
+    loaded[key] = e;
+  }
+  std::lock_guard lock(mu_);
+  map_ = std::move(loaded);
+}
+
+void HashCache::save(const std::string& file) {
+  std::string text;
+  {
+    std::lock_guard lock(mu_);
+    Json doc = Json::object();
+    for (const auto& [key, e] : map_) {
+      doc[key] = Json{{"size", e.Size}, {"mtime", e.MTime}, {"hash", e.Hash}};
+    }
+    text = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  // One save at a time, and through a temporary file, so that a failed or
+  // overlapping save never leaves arquivos.json truncated.
+  std::lock_guard lock(saveMu_);
+  writeFileAtomic(file, text);
+}
+
+}  // namespace vdh

@@ -1,0 +1,209 @@
+#include "core/paths.h"
+
+#include <vector>
+
+namespace vdh {
+
+namespace {
+
+std::vector<std::string_view> splitOn(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == sep) {
+      parts.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// Resolves "." and ".." among the elements of a relative path; ".." that has
+// nothing before it stays unless the path is rooted, where it is dropped.
+std::string cleanElements(std::string_view rest, char sep, bool rooted) {
+  std::vector<std::string_view> out;
+  for (auto part : splitOn(rest, sep)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!out.empty() && out.back() != "..") {
+        out.pop_back();
+      } else if (!rooted) {
+        out.push_back(part);
+      }
+      continue;
+    }
+    out.push_back(part);
+  }
+  std::string joined;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i) joined += sep;
+    joined += out[i];
+  }
+  return joined;
+}
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isSlash(char c) { return c == '/' || c == '\\'; }
+
+char32_t lowerRune(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c >= 0x100 && c <= 0x137) return c | 1;
+  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
+  if (c >= 0x14A && c <= 0x177) return c | 1;
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> safeRel(std::string_view path) {
+  std::string p = replaceAll(std::string(path), "\\", "/");
+  if (p.empty() || p[0] == '/') return std::nullopt;
+  if (p.find(':') != std::string::npos) return std::nullopt;
+  std::string cleaned = cleanElements(p, '/', false);
+  if (cleaned.empty()) cleaned = ".";
+  if (cleaned == "." || cleaned.rfind("..", 0) == 0) return std::nullopt;
+  return replaceAll(cleaned, "/", "\\");
+}
+
+std::string escapePath(std::string_view path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size() * 3 / 2);
+  for (unsigned char c : path) {
+    if (c == '\\' || c == '/') {
+      out += '/';
+    } else if (isAsciiLetter(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_' || c == '.' || c == '~' || c == '$' || c == '&' || c == '+' || c == ':' ||
+               c == '=' || c == '@') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string windowsVolume(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0])) {
+    return std::string(path.substr(0, 2));
+  }
+  // \\server\share: two separators, a server name, a separator, a share name.
+  if (path.size() >= 5 && isSlash(path[0]) && isSlash(path[1]) && !isSlash(path[2]) &&
+      path[2] != '.') {
+    size_t n = 3;
+    while (n < path.size() && !isSlash(path[n])) ++n;
+    if (n < path.size() - 1) {
+      size_t m = n + 1;
+      if (isSlash(path[m])) return "";
+      while (m < path.size() && !isSlash(path[m])) ++m;
+      return std::string(path.substr(0, m));
+    }
+  }
+  return "";
+}
+
+bool isAbsoluteWindowsPath(std::string_view path) {
+  std::string vol = windowsVolume(path);
+  if (vol.empty()) return false;
+  if (vol.size() > 2) return true;  // UNC
+  return path.size() > 2 && isSlash(path[2]);
+}
+
+std::string cleanWindowsPath(std::string_view path) {
+  std::string vol = windowsVolume(path);
+  std::string rest = replaceAll(std::string(path.substr(vol.size())), "/", "\\");
+  vol = replaceAll(vol, "/", "\\");
+  bool rooted = !rest.empty() && rest[0] == '\\';
+  std::string body = cleanElements(rest, '\\', rooted);
+  if (rooted) return vol + "\\" + body;
+  if (body.empty()) return vol + ".";
+  return vol + body;
+}
+
+std::string cleanPosixPath(std::string_view path) {
+  bool rooted = !path.empty() && path[0] == '/';
+  std::string body = cleanElements(path, '/', rooted);
+  if (rooted) return "/" + body;
+  return body.empty() ? "." : body;
+}
+
+std::string lowerText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool valid = len != 0 && i + len <= s.size();
+    for (size_t k = 1; valid && k < len; ++k) {
+      valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    }
+    if (!valid) {  // keep stray bytes as they are
+      out += s[i++];
+      continue;
+    }
+    char32_t r = len == 1   ? c
+                 : len == 2 ? (c & 0x1F)
+                 : len == 3 ? (c & 0x0F)
+                            : (c & 0x07);
+    for (size_t k = 1; k < len; ++k) r = (r << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    char32_t lowered = lowerRune(r);
+    if (lowered == r) {
+      out.append(s.substr(i, len));
+    } else {
+      appendUtf8(out, lowered);
+    }
+    i += len;
+  }
+  return out;
+}
+
+bool equalFold(std::string_view a, std::string_view b) { return lowerText(a) == lowerText(b); }
+
+std::string trimSpace(std::string_view s) {
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
+  size_t b = 0, e = s.size();
+  while (b < e && space(s[b])) ++b;
+  while (e > b && space(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+  if (from.empty()) return s;
+  size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return s;
+}
+
+}  // namespace vdh

@@ -1,0 +1,14 @@
+#include "platform/http.h"
+
+#include "core/paths.h"
+
+namespace vdh {
+
+std::string headerValue(const Headers& headers, const std::string& name) {
+  for (const auto& [k, v] : headers) {
+    if (equalFold(k, name)) return v;
+  }
+  return "";
+}
+
+}  // namespace vdh
