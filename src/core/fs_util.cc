@@ -28,9 +28,13 @@ std::string joinPath(const std::string& base, std::string_view rel) {
   return fromPath(toPath(base) / toPath(r));
 }
 
-std::string parentDir(const std::string& path) { return fromPath(toPath(path).parent_path()); }
+std::string parentDir(const std::string& path) {
+  return fromPath(toPath(path).parent_path());
+}
 
-std::string fileName(const std::string& path) { return fromPath(toPath(path).filename()); }
+std::string fileName(const std::string& path) {
+  return fromPath(toPath(path).filename());
+}
 
 static int64_t toUnixNs(fs::file_time_type t) {
   auto sys = std::chrono::file_clock::to_sys(t);
@@ -117,7 +121,8 @@ Error writeFileAtomic(const std::string& path, std::string_view data) {
 
 bool setFileTimeNs(const std::string& path, int64_t ns) {
   auto sys = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns)));
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::nanoseconds(ns)));
   std::error_code ec;
   fs::last_write_time(toPath(path), std::chrono::file_clock::from_sys(sys), ec);
   return !ec;

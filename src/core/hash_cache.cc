@@ -24,7 +24,9 @@ Result<std::string> fileHash(const std::string& path) {
 
 HashCache::HashCache() : hasher_(fileHash) {}
 
-void HashCache::setHasher(Hasher h) { hasher_ = std::move(h); }
+void HashCache::setHasher(Hasher h) {
+  hasher_ = std::move(h);
+}
 
 Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path) {
   auto st = statFile(path);

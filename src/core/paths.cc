@@ -42,9 +42,13 @@ std::string cleanElements(std::string_view rest, char sep, bool rooted) {
   return joined;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-bool isSlash(char c) { return c == '/' || c == '\\'; }
+bool isSlash(char c) {
+  return c == '/' || c == '\\';
+}
 
 char32_t lowerRune(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
@@ -168,10 +172,7 @@ std::string lowerText(std::string_view s) {
       out += s[i++];
       continue;
     }
-    char32_t r = len == 1   ? c
-                 : len == 2 ? (c & 0x1F)
-                 : len == 3 ? (c & 0x0F)
-                            : (c & 0x07);
+    char32_t r = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
     for (size_t k = 1; k < len; ++k) r = (r << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     char32_t lowered = lowerRune(r);
     if (lowered == r) {
@@ -184,7 +185,9 @@ std::string lowerText(std::string_view s) {
   return out;
 }
 
-bool equalFold(std::string_view a, std::string_view b) { return lowerText(a) == lowerText(b); }
+bool equalFold(std::string_view a, std::string_view b) {
+  return lowerText(a) == lowerText(b);
+}
 
 std::string trimSpace(std::string_view s) {
   auto space = [](char c) {

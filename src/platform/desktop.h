@@ -11,13 +11,15 @@ namespace vdh {
 class Desktop {
  public:
   virtual ~Desktop() = default;
-  // Shows the fatal start-up message (caption "Q4 Vordhelm", error icon, OK) and returns when closed.
+  // Shows the fatal start-up message (caption "Q4 Vordhelm", error icon, OK) and returns when
+  // closed.
   virtual void fatalMessage(const std::string& text) = 0;
   // Opens the address in the default browser without waiting; "" or the failure's text.
   virtual std::string openUrl(const std::string& url) = 0;
   // Free bytes the user may write on the volume of `path`'s nearest existing ancestor.
   virtual std::optional<uint64_t> freeSpace(const std::string& path) = 0;
-  // Creates the desktop shortcut to `exe` with working folder `dir`; true when it exists afterwards.
+  // Creates the desktop shortcut to `exe` with working folder `dir`; true when it exists
+  // afterwards.
   virtual bool createShortcut(const std::string& exe, const std::string& dir) = 0;
   // Shows the folder picker owned by `owner` (UI thread call); `done` gets the
   // chosen folder or "" on any thread.

@@ -29,7 +29,7 @@ struct HttpClientSettings {
 
 struct HttpRequest {
   std::string url;
-  Headers headers;                         // extra request headers (only "Range" in practice)
+  Headers headers;                          // extra request headers (only "Range" in practice)
   std::chrono::milliseconds totalLimit{0};  // 0: none; covers redirects and the body
   size_t bufferSize = 256 * 1024;           // largest single delivery to onBody
   CancelPtr cancel;                         // may be null
@@ -50,7 +50,7 @@ struct HttpResult {
     Complete,   // the body was read to its end
     Stopped,    // the sink asked to stop
     Cancelled,  // the request's cancel context fired
-    Failed,     // transport failure: name, connect, TLS, time limit, broken body, too many redirects
+    Failed,  // transport failure: name, connect, TLS, time limit, broken body, too many redirects
   };
   Outcome outcome = Outcome::Failed;
   int status = 0;     // final status, 0 when no response arrived

@@ -9,7 +9,7 @@ namespace vdh {
 struct ProcessStart {
   std::string program;  // full path, or a name searched on the executable path
   std::vector<std::string> args;
-  std::string workDir;                                       // empty: inherit
+  std::string workDir;                                        // empty: inherit
   std::vector<std::pair<std::string, std::string>> extraEnv;  // appended, winning over inherited
 };
 

@@ -11,8 +11,8 @@ namespace vdh::test {
 
 Sandbox::Sandbox() {
   std::random_device rd;
-  auto base = fs::temp_directory_path() / toPath("vdh-test-" + std::to_string(rd()) + "-" +
-                                                 std::to_string(rd()));
+  auto base = fs::temp_directory_path() /
+              toPath("vdh-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
   fs::create_directories(base);
   dir_ = fromPath(base);
 }
@@ -27,7 +27,9 @@ Sandbox::~Sandbox() {
   fs::remove_all(toPath(dir_), ec);
 }
 
-std::string Sandbox::path(std::string_view rel) const { return joinPath(dir_, rel); }
+std::string Sandbox::path(std::string_view rel) const {
+  return joinPath(dir_, rel);
+}
 
 std::string Sandbox::write(std::string_view rel, std::string_view content) const {
   auto p = path(rel);
@@ -44,7 +46,9 @@ std::string Sandbox::read(std::string_view rel) const {
   return ss.str();
 }
 
-bool Sandbox::exists(std::string_view rel) const { return vdh::exists(path(rel)); }
+bool Sandbox::exists(std::string_view rel) const {
+  return vdh::exists(path(rel));
+}
 
 bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;

@@ -9,12 +9,18 @@ struct Sha256::Impl {
   ~Impl() { EVP_MD_CTX_free(ctx); }
 };
 
-Sha256::Sha256() : impl_(std::make_unique<Impl>()) { reset(); }
+Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
+  reset();
+}
 Sha256::~Sha256() = default;
 
-void Sha256::reset() { EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr); }
+void Sha256::reset() {
+  EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr);
+}
 
-void Sha256::update(const void* data, size_t n) { EVP_DigestUpdate(impl_->ctx, data, n); }
+void Sha256::update(const void* data, size_t n) {
+  EVP_DigestUpdate(impl_->ctx, data, n);
+}
 
 std::string Sha256::hexDigest() {
   unsigned char md[EVP_MAX_MD_SIZE];
