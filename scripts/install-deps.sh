@@ -13,6 +13,14 @@ PACKAGES=(
   zip unzip p7zip-full libarchive-tools python3 curl
 )
 
+# Each area of the project may list further packages in scripts/apt/*.txt.
+shopt -s nullglob
+for list in scripts/apt/*.txt; do
+  while read -r p; do
+    [[ -n "$p" && "$p" != \#* ]] && PACKAGES+=("$p")
+  done <"$list"
+done
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
