@@ -119,7 +119,9 @@ class TestServer {
 
 // A forward proxy for plain http: takes absolute-form requests
 // ("GET http://127.0.0.1:PORT/x HTTP/1.1"), fetches them and passes the answer
-// back. Point HTTP_PROXY at url().
+// back. Point HTTP_PROXY at url(). Every request is answered from 127.0.0.1 at
+// the port it names, so a test may use a made-up host name (which only the
+// proxy can "resolve") to tell proxied requests from direct ones.
 class TestProxy {
  public:
   TestProxy();
