@@ -105,8 +105,8 @@ Error downloadAll(Launcher& l, const std::string& clientDir, const std::vector<S
   for (size_t k = 0; k < stale.size(); ++k) {
     const StaleFile& s = stale[k];
     l.emit("onStage", fillDownloadStage(k + 1, stale.size(), s.file.Path));
-    if (auto err = download(l, s.file.Path, s.file.SHA256, joinPath(clientDir, s.rel), s.rel,
-                            progress)) {
+    if (auto err =
+            download(l, s.file.Path, s.file.SHA256, joinPath(clientDir, s.rel), s.rel, progress)) {
       return err;
     }
   }
