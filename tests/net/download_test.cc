@@ -215,7 +215,9 @@ TEST_F(DownloadTest, EachFailureHasItsMessage) {
     if (c.reportedAfter == 0 && !reported.empty()) {
       EXPECT_EQ(reported.back(), -(reportedSum() - reported.back())) << "one take-back at the end";
     }
-    if (!isDir(dest("a.dat.part"))) EXPECT_FALSE(exists(dest("a.dat.part")));
+    if (!isDir(dest("a.dat.part"))) {
+      EXPECT_FALSE(exists(dest("a.dat.part")));
+    }
     EXPECT_TRUE(l.cache.snapshot().empty());
     std::error_code ec;
     fs::remove_all(toPath(box.path("client")), ec);
