@@ -113,7 +113,11 @@ export async function openPage(browser, ui, answers = {}, { clock = false, waitS
   return {
     page,
     errors,
-    close: () => context.close(),
+    // An uncaught error or rejection in the page fails the test that caused it.
+    close: async () => {
+      await context.close();
+      if (errors.length) throw errors[0];
+    },
     calls: name => page.evaluate(n => window.__calls.filter(c => !n || c.name === n).map(c => c.args), name),
     raise: (name, ...args) => page.evaluate(([n, a]) => window[n](...a), [name, args]),
     answer: (name, value) => page.evaluate(([n, v]) => { window.__answers[n] = v; }, [name, value]),

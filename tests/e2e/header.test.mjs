@@ -161,4 +161,18 @@ describe('link buttons', () => {
       await p.close();
     }
   });
+
+  test('a refused address changes nothing on the page', async () => {
+    const p = await openPage(browser, ui, { vdhOpen: { reject: 'link inválido' } });
+    try {
+      await p.raise('onDone', true, 'Client atualizado.');
+      await p.page.click('#l-site');
+      await p.page.click('#l-discord');
+      await p.page.waitForTimeout(100);
+      assert.equal((await p.calls('vdhOpen')).length, 2);
+      assert.equal(await p.text('#stage'), 'Client atualizado.');
+    } finally {
+      await p.close();
+    }
+  });
 });
