@@ -125,4 +125,43 @@ describe('layout', () => {
     });
     assert.deepEqual(ring, ['l-conta', 'solid', '2px', 'rgb(200, 164, 90)', '3px']);
   });
+
+  // The look that players know the launcher by: sizes and colours that a stray rule could undo.
+  const look = [
+    ['#b-play', 'height', '64px'], ['#b-play', 'minWidth', '220px'], ['#b-play', 'fontSize', '20px'],
+    ['#b-play', 'backgroundImage', 'linear-gradient(rgb(179, 22, 31), rgb(110, 10, 16))'],
+    ['#i-go', 'height', '52px'], ['#i-go', 'minWidth', '240px'], ['#i-go', 'fontSize', '16px'],
+    ['#b-check', 'height', '52px'], ['#b-check', 'backgroundColor', 'rgba(0, 0, 0, 0)'], ['#b-check', 'textTransform', 'uppercase'],
+    ['#b-check:disabled', 'opacity', '0.45'],
+    ['.track', 'height', '12px'], ['#bar', 'transitionDuration', '0.2s'],
+    ['#bar', 'backgroundImage', 'linear-gradient(rgb(224, 52, 59), rgb(122, 11, 17))'],
+    ['#f-en', 'width', '40px'], ['#f-en', 'height', '30px'], ['#f-en', 'opacity', '0.55'],
+    ['#f-pt', 'opacity', '1'], ['#f-pt', 'borderTopColor', 'rgb(200, 164, 90)'],
+    ['#hint', 'width', '380px'], ['#hint', 'borderTopColor', 'rgb(200, 164, 90)'],
+    ['#install', 'borderLeftWidth', '3px'], ['#install', 'borderLeftColor', 'rgb(163, 18, 27)'], ['#install', 'maxWidth', '620px'],
+    ['.news', 'width', '360px'], ['main', 'columnGap', '24px'],
+    ['#d-login', 'width', '9px'], ['#d-login', 'borderRadius', '50%'],
+    ['body', 'fontSize', '17px'], ['body', 'color', 'rgb(236, 231, 223)'], ['body', 'backgroundColor', 'rgb(7, 9, 12)'],
+    ['body', 'fontFamily', '"EB Garamond", Garamond, Georgia, serif'], ['body', 'backgroundPosition', '50% 30%'],
+    ['#b-play', 'fontFamily', 'Cinzel, "Trajan Pro", Georgia, serif'],
+    ['.n-date', 'color', 'rgb(212, 42, 47)'], ['.n-text', 'color', 'rgb(154, 162, 173)'],
+    ['.stage.err', 'color', 'rgb(255, 141, 141)'], ['.stage.ok', 'color', 'rgb(95, 176, 106)'],
+    ['.stage', 'textOverflow', 'ellipsis'], ['.dot.on', 'backgroundColor', 'rgb(95, 176, 106)'], ['.dot.off', 'backgroundColor', 'rgb(214, 80, 80)'],
+  ];
+  test('sizes and colours', async () => {
+    await p.raise('onNews', [{ date: '1/1/2027', title: 't', text: 'x' }]);
+    await p.raise('onDone', false, 'falhou');
+    await p.page.evaluate(() => {
+      document.getElementById('hint').hidden = false;
+      document.getElementById('b-check').disabled = true;
+      document.getElementById('d-login').className = 'dot on';
+      document.getElementById('d-game').className = 'dot off';
+      const ok = document.createElement('div');
+      ok.className = 'stage ok';
+      document.body.append(ok);
+    });
+    const got = await p.page.evaluate(rows => rows.map(([sel, prop]) =>
+      [sel, prop, getComputedStyle(document.querySelector(sel))[prop]]), look);
+    assert.deepEqual(got, look);
+  });
 });
