@@ -5,6 +5,7 @@
 
 #include "core/events.h"
 #include "core/fs_util.h"
+#include "core/json_strict.h"
 #include "platform/sha256.h"
 
 namespace vdh {
@@ -62,15 +63,16 @@ std::map<std::string, CacheEntry> HashCache::snapshot() const {
 
 namespace {
 
-template <class T>
-void readField(const Json& obj, const char* key, T& out) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return;
-  try {
-    out = it->get<T>();
-  } catch (const Json::exception&) {
-    // a member of the wrong type leaves that field at its zero value
+// A member of the wrong type leaves that field at its zero value while the rest loads.
+CacheEntry decodeEntry(const Json& v) {
+  CacheEntry e;
+  if (!v.is_object()) return e;
+  for (const auto& [key, member] : v.items()) {
+    if (sameKey(key, "size") && !readInt64(member, e.Size)) e.Size = 0;
+    if (sameKey(key, "mtime") && !readInt64(member, e.MTime)) e.MTime = 0;
+    if (sameKey(key, "hash") && !readString(member, e.Hash)) e.Hash.clear();
   }
+  return e;
 }
 
 }  // namespace
@@ -81,15 +83,7 @@ void HashCache::load(const std::string& file) {
   Json doc = Json::parse(text.value, nullptr, false);
   if (!doc.is_object()) return;
   std::map<std::string, CacheEntry> loaded;
-  for (auto& [key, v] : doc.items()) {
-    CacheEntry e;
-    if (v.is_object()) {
-      readField(v, "size", e.Size);
-      readField(v, "mtime", e.MTime);
-      readField(v, "hash", e.Hash);
-    }
-    loaded[key] = e;
-  }
+  for (const auto& [key, v] : doc.items()) loaded[key] = decodeEntry(v);
   std::lock_guard lock(mu_);
   map_ = std::move(loaded);
 }
