@@ -75,6 +75,7 @@ struct LoggedRequest {
   std::string range;   // the Range header, "" when none
   ResponseHeaders headers;
   std::chrono::steady_clock::time_point at;
+  int remotePort = 0;  // the client's side of the connection: equal ports, reused connection
 };
 
 class TestServer {
