@@ -255,8 +255,8 @@ TEST_F(ExtractTest, RefusesPackagesThatCannotBeInstalled) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(toPath(box.path("install")));
-    std::string package = c.items.empty() ? box.write("install/client.zip", "isto não é zip")
-                                          : makeZip(c.items);
+    std::string package =
+        c.items.empty() ? box.write("install/client.zip", "isto não é zip") : makeZip(c.items);
     l.sysDir = c.sysDir;
     desktop.free = c.free;
     Error e = extract(package);
@@ -312,7 +312,8 @@ TEST_F(ExtractTest, WriteFailuresNameTheFileAndTheCause) {
       {"a file where a folder should be",
        [&] { box.write("install/Maps", "arquivo"); },
        {{"system/q4.exe", "exe"}, {"Maps/a.map", "map"}},
-       "Não foi possível gravar Maps\\a.map (File exists). Verifique o espaço livre e se o jogo "
+       "Não foi possível gravar Maps\\a.map (Not a directory). Verifique o espaço livre e se o "
+       "jogo "
        "está fechado."},
   };
   for (const auto& c : cases) {
@@ -330,7 +331,7 @@ TEST_F(ExtractTest, WriteFailuresNameTheFileAndTheCause) {
 }
 
 TEST_F(ExtractTest, OtherCompressionMethodsAreAWriteFailureNotDamage) {
-  box.write("src/system/q4.exe", "exe");
+  box.write("src/system/q4.exe", std::string(100000, 'q'));
   makeDirs(box.path("install"));
   std::string package = box.path("install/client.zip");
   ASSERT_TRUE(sh("zip -q -Z bzip2 -r " + shq(package) + " system", box.path("src")));
