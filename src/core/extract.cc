@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "core/fs_util.h"
 #include "core/launcher.h"
@@ -72,7 +73,9 @@ Error checkSpace(Launcher& l, const std::string& installDir, uint64_t needed) {
 
 Error extrairArquivo(const CancelPtr& ctx, zip::Archive& archive, const zip::Entry& entry,
                      const std::string& dest, const std::function<void(int64_t)>& progress) {
-  if (!makeDirs(parentDir(dest))) return Error::plain(lastSystemError());
+  std::error_code ec;
+  fs::create_directories(toPath(dest).parent_path(), ec);
+  if (ec) return Error::plain(ec.message());
   auto opened = archive.openEntry(entry);
   if (!opened.ok()) return opened.error;
   auto& data = *opened.value;

@@ -54,7 +54,7 @@ std::string noise(size_t n, uint32_t seed = 7) {
 
 // Runs a Python program with the archive path as its argument.
 bool python(const std::string& program, const std::string& archive) {
-  return sh("python3 -c " + shq(program) + " " + shq(archive));
+  return sh("/usr/bin/python3 -c " + shq(program) + " " + shq(archive));
 }
 
 std::map<std::string, std::string> fixtureFiles() {
@@ -108,8 +108,8 @@ TEST_F(ZipReaderTest, ReadsArchivesOfEveryCommonTool) {
       {"Info-ZIP zip", "zip -q -r \"$A\" " + items},
       {"bsdtar", "bsdtar --format zip -cf \"$A\" " + items},
       {"7z", "7z a -tzip -bd -bso0 -bsp0 \"$A\" " + items},
-      {"python deflate", "python3 -c " + shq(pyDeflate) + " \"$A\""},
-      {"python stored zip64", "python3 -c " + shq(pyStored64) + " \"$A\""},
+      {"python deflate", "/usr/bin/python3 -c " + shq(pyDeflate) + " \"$A\""},
+      {"python stored zip64", "/usr/bin/python3 -c " + shq(pyStored64) + " \"$A\""},
   };
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
