@@ -110,7 +110,8 @@ def main(out):
     # Drifting cloud banks: stretched fractal plasma.
     im("-seed", "11", "-size", "550x120", "plasma:fractal", "-colorspace", "gray", "-auto-level",
        "-resize", f"{W}x{int(H * 0.62)}!", "-blur", "0x10", "-level", "40%,100%",
-       "-background", "black", "-gravity", "north", "-extent", f"{W}x{H}",
+       "(", "-size", f"{W}x{int(H * 0.62)}", "gradient:white-black", ")",  # thin out towards the ridges
+       "-compose", "multiply", "-composite", "-compose", "over", "-background", "black", "-gravity", "north", "-extent", f"{W}x{H}",
        "+level-colors", "black,#6b7c93", p("clouds.png"))
 
     # Moon: a disc with a faint mottled face.
