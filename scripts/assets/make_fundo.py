@@ -103,7 +103,7 @@ def main(out):
        "-draw", f"circle {MOON[0]},{MOON[1]} {MOON[0]},{MOON[1] + 90}", "-blur", "0x90",
        "+level-colors", "black,#a7bbd3", p("glow.png"))
     # Stars, thinned towards the horizon.
-    im("-size", f"{W}x{H}", "xc:", "+noise", "Random", "-channel", "G", "-separate", "+channel",
+    im("-seed", "5", "-size", f"{W}x{H}", "xc:", "+noise", "Random", "-channel", "G", "-separate", "+channel",
        "-threshold", "99.88%", "-blur", "0x0.6", "-level", "0,45%",
        "(", "-size", f"{W}x{H}", "gradient:white-black", "-level", "0,55%", ")",
        "-compose", "multiply", "-composite", p("stars.png"))
@@ -160,7 +160,7 @@ def main(out):
     fog("fog2.png", 420, 140, "#6f8296", 22, 0.6)
     fog("fog3.png", 520, 130, "#4c5868", 23, 0.7)
 
-    im("-size", f"{W}x{H}", "xc:gray50", "-attenuate", "0.6", "+noise", "Gaussian",
+    im("-seed", "6", "-size", f"{W}x{H}", "xc:gray50", "-attenuate", "0.6", "+noise", "Gaussian",
        "-colorspace", "gray", p("grain.png"))
 
     # Vignette: darker corners, darkest at the bottom.
