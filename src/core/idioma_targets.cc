@@ -1,0 +1,78 @@
+#include <filesystem>
+
+#include "core/fs_util.h"
+#include "core/idioma.h"
+#include "core/launcher.h"
+#include "core/paths.h"
+
+// The live files that the language packs own, so that the update run leaves
+// an applied pack alone.
+
+namespace vdh {
+
+namespace {
+
+const char* const kLanguages[] = {"pt", "en"};
+
+std::string slashTrimmed(std::string p) {
+  for (auto& c : p) {
+    if (c == '\\') c = '/';
+  }
+  size_t first = p.find_first_not_of('/');
+  if (first == std::string::npos) return "";
+  size_t last = p.find_last_not_of('/');
+  return p.substr(first, last - first + 1);
+}
+
+std::string packFolder(const Launcher& l, const std::string& code) {
+  return joinPath(joinPath(l.clientDir(), l.sysDir), "vdh_idioma/" + code);
+}
+
+// Manifest entries under "<system>/vdh_idioma/<any language>/".
+void addManifestTargets(const Launcher& l, const std::vector<RemoteFile>& files,
+                        std::set<std::string>& out) {
+  const std::string prefix = lowerText(l.sysDir) + "/vdh_idioma/";
+  for (const auto& f : files) {
+    std::string p = slashTrimmed(f.Path);
+    if (!lowerText(p).starts_with(prefix) || p.size() < prefix.size()) continue;
+    std::string rest = p.substr(prefix.size());
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos || slash == 0) continue;
+    out.insert(lowerText(alvoIdioma(l.sysDir, rest.substr(slash + 1))));
+  }
+}
+
+void addPackTargets(const Launcher& l, const std::string& code, std::set<std::string>& out) {
+  const fs::path root = toPath(packFolder(l, code));
+  std::error_code ec;
+  auto it =
+      fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code kindErr;
+    if (it->is_directory(kindErr) || kindErr) continue;
+    std::string rel = fromPath(it->path().lexically_relative(root));
+    if (rel.empty()) continue;
+    out.insert(lowerText(alvoIdioma(l.sysDir, rel)));
+  }
+}
+
+}  // namespace
+
+std::string alvoIdioma(const std::string& sysDir, const std::string& packRelPath) {
+  std::string p = slashTrimmed(packRelPath);
+  if (p.find('/') != std::string::npos) return p;
+  return sysDir + "/" + p;
+}
+
+std::set<std::string> alvosIdioma(const Launcher& l, const std::vector<RemoteFile>& files) {
+  std::set<std::string> targets;
+  addManifestTargets(l, files, targets);
+  for (const char* code : kLanguages) addPackTargets(l, code, targets);
+  return targets;
+}
+
+bool ignorarNoManifesto(const std::string& rel, const std::set<std::string>& targets) {
+  return targets.count(lowerText(replaceAll(rel, "\\", "/"))) > 0;
+}
+
+}  // namespace vdh
