@@ -172,6 +172,19 @@ old_file)
   wait_port
   [[ ! -e $work/vordhelm-launcher.old ]] || fail "the .old file is still there"
   ;;
+data_folder)
+  # Without LOCALAPPDATA: XDG_DATA_HOME, and without any of them the executable's folder.
+  export LOCALAPPDATA="" XDG_DATA_HOME="$work/xdg"
+  start_launcher
+  wait_port
+  [[ -d $work/xdg/Q4Vordhelm ]] || fail "no data folder under XDG_DATA_HOME"
+  kill "$pid"
+  wait_exit
+  unset XDG_DATA_HOME HOME
+  start_launcher
+  wait_port
+  [[ -d $work/Q4Vordhelm ]] || fail "no data folder beside the executable"
+  ;;
 close)
   start_launcher
   wait_port
