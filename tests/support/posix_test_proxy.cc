@@ -56,6 +56,7 @@ struct TestProxy::State {
     e.range = req.get_header_value("Range");
     for (const auto& [k, v] : req.headers) e.headers.emplace_back(k, v);
     e.at = std::chrono::steady_clock::now();
+    e.remotePort = req.remote_port;
     {
       std::lock_guard lock(mu);
       log.push_back(e);
@@ -65,7 +66,9 @@ struct TestProxy::State {
       res.status = 400;
       return;
     }
-    httplib::Client upstream(target->host, target->port);
+    // Whatever host the request names, the answer comes from this machine: tests
+    // may use made-up names that only the proxy "resolves".
+    httplib::Client upstream("127.0.0.1", target->port);
     upstream.set_keep_alive(false);
     httplib::Headers headers;
     for (const auto& [k, v] : req.headers) {
