@@ -144,7 +144,8 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
   }
   if (replaceWith(sink.side(), destination)) {
     sink.discard(false);
-    return Error::plain(say("Não foi possível substituir %s. Feche o jogo antes de atualizar.", path));
+    return Error::plain(
+        say("Não foi possível substituir %s. Feche o jogo antes de atualizar.", path));
   }
   if (record) recordPlaced(l, *record, destination, sha256);
   return {};

@@ -64,7 +64,7 @@ std::map<std::string, CacheEntry> HashCache::snapshot() const {
 namespace {
 
 // A member of the wrong type leaves that field at its zero value while the rest loads.
-CacheEntry decodeEntry(const Json& v) {
+CacheEntry decodeEntry(const nlohmann::json& v) {
   CacheEntry e;
   if (!v.is_object()) return e;
   for (const auto& [key, member] : v.items()) {
@@ -80,7 +80,8 @@ CacheEntry decodeEntry(const Json& v) {
 void HashCache::load(const std::string& file) {
   auto text = readWholeFile(file);
   if (!text.ok()) return;
-  Json doc = Json::parse(text.value, nullptr, false);
+  // The plain document: the ordered one would make a large load quadratic.
+  auto doc = nlohmann::json::parse(text.value, nullptr, false);
   if (!doc.is_object()) return;
   std::map<std::string, CacheEntry> loaded;
   for (const auto& [key, v] : doc.items()) loaded[key] = decodeEntry(v);
@@ -89,18 +90,21 @@ void HashCache::load(const std::string& file) {
 }
 
 void HashCache::save(const std::string& file) {
+  // One save at a time, each taking its snapshot only once it holds the turn:
+  // the file then always ends with the newest state, and through the
+  // temporary file a failed or overlapping save never leaves it truncated.
+  std::lock_guard turn(saveMu_);
   std::string text;
   {
     std::lock_guard lock(mu_);
-    Json doc = Json::object();
+    // Sorted keys and logarithmic inserts: the ordered variant would make a
+    // large client's save quadratic.
+    nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, e] : map_) {
-      doc[key] = Json{{"size", e.Size}, {"mtime", e.MTime}, {"hash", e.Hash}};
+      doc[key] = {{"size", e.Size}, {"mtime", e.MTime}, {"hash", e.Hash}};
     }
-    text = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
-  // One save at a time, and through a temporary file, so that a failed or
-  // overlapping save never leaves arquivos.json truncated.
-  std::lock_guard lock(saveMu_);
   writeFileAtomic(file, text);
 }
 

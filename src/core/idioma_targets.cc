@@ -45,7 +45,8 @@ void addManifestTargets(const Launcher& l, const std::vector<RemoteFile>& files,
 void addPackTargets(const Launcher& l, const std::string& code, std::set<std::string>& out) {
   const fs::path root = toPath(packFolder(l, code));
   std::error_code ec;
-  auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+  auto it =
+      fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code kindErr;
     if (it->is_directory(kindErr) || kindErr) continue;

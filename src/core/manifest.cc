@@ -76,7 +76,8 @@ bool readNews(const Json& v, std::vector<std::string>& out) {
   if (v.is_null()) return true;
   if (!v.is_array()) return false;
   std::vector<std::string> news;
-  for (const auto& entry : v) news.push_back(entry.dump(-1, ' ', false, Json::error_handler_t::replace));
+  for (const auto& entry : v)
+    news.push_back(entry.dump(-1, ' ', false, Json::error_handler_t::replace));
   out = std::move(news);
   return true;
 }

@@ -1,0 +1,228 @@
+#include "core/hash_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/events.h"
+#include "core/fs_util.h"
+#include "support/sandbox.h"
+
+namespace vdh {
+namespace {
+
+using test::SandboxTest;
+
+const char* const kAbcHash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const char* const kXyzHash = "3608bca1e44ea6c4d268eb6db02260269892c0b42b86bbf1e77a6fa16c3c9282";
+
+class HashCacheTest : public SandboxTest {
+ protected:
+  HashCacheTest() {
+    cache.setHasher([this](const std::string& path) {
+      ++hashed;
+      return fileHash(path);
+    });
+  }
+
+  Result<std::string> check(const std::string& rel) { return cache.cachedHash(rel, box.path(rel)); }
+
+  int64_t mtimeOf(const std::string& rel) { return statFile(box.path(rel)).value.mtimeNs; }
+
+  HashCache cache;
+  std::atomic<int> hashed{0};
+};
+
+TEST_F(HashCacheTest, FileHashIsLowerCaseHexOfTheContent) {
+  box.write("a.dat", "abc");
+  auto h = fileHash(box.path("a.dat"));
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(h.value, kAbcHash);
+  EXPECT_FALSE(fileHash(box.path("missing")).ok());
+  box.write("dir/x", "1");
+  EXPECT_FALSE(fileHash(box.path("dir")).ok()) << "a folder has no content to hash";
+}
+
+TEST_F(HashCacheTest, SecondVerificationOfUnchangedFilesHashesNothing) {
+  box.write("System/a.dat", "abc");
+  box.write("System/b.dat", "xyz");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(check("System/a.dat").value, kAbcHash);
+    EXPECT_EQ(check("System/b.dat").value, kXyzHash);
+  }
+  EXPECT_EQ(hashed, 2);
+}
+
+TEST_F(HashCacheTest, NewModificationTimeRehashesAndRefreshesTheEntry) {
+  box.write("a.dat", "abc");
+  ASSERT_TRUE(check("a.dat").ok());
+  int64_t later = mtimeOf("a.dat") + 5'000'000'000;
+  ASSERT_TRUE(setFileTimeNs(box.path("a.dat"), later));
+  EXPECT_EQ(check("a.dat").value, kAbcHash);
+  EXPECT_EQ(hashed, 2);
+  EXPECT_EQ(cache.snapshot().at("a.dat").MTime, mtimeOf("a.dat"));
+  EXPECT_EQ(check("a.dat").value, kAbcHash);
+  EXPECT_EQ(hashed, 2);
+}
+
+TEST_F(HashCacheTest, ReplacementOfEqualSizeAndTimeKeepsTheOldHash) {
+  box.write("a.dat", "abc");
+  ASSERT_TRUE(check("a.dat").ok());
+  int64_t before = mtimeOf("a.dat");
+  box.write("a.dat", "xyz");
+  ASSERT_TRUE(setFileTimeNs(box.path("a.dat"), before));
+  EXPECT_EQ(check("a.dat").value, kAbcHash);
+  EXPECT_EQ(hashed, 1);
+  cache.reset();
+  EXPECT_EQ(check("a.dat").value, kXyzHash) << "a full check forgets the old hash";
+}
+
+TEST_F(HashCacheTest, MatchingEntryWithEmptyHashGivesEmptyHash) {
+  box.write("a.dat", "abc");
+  cache.store("a.dat", CacheEntry{3, mtimeOf("a.dat"), ""});
+  auto h = check("a.dat");
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(h.value, "");
+  EXPECT_EQ(hashed, 0);
+}
+
+TEST_F(HashCacheTest, FailureLeavesTheOlderEntryAlone) {
+  cache.store("gone.dat", CacheEntry{3, 42, kAbcHash});
+  EXPECT_FALSE(check("gone.dat").ok());
+  box.write("gone.dat/inner", "now a folder");
+  EXPECT_FALSE(check("gone.dat").ok());
+  auto entry = cache.snapshot().at("gone.dat");
+  EXPECT_EQ(entry.MTime, 42);
+  EXPECT_EQ(entry.Hash, kAbcHash);
+}
+
+TEST_F(HashCacheTest, KeysKeepTheirLetterCase) {
+  box.write("Sys/a.dat", "abc");
+  ASSERT_TRUE(cache.cachedHash("Sys\\a.dat", box.path("Sys/a.dat")).ok());
+  ASSERT_TRUE(cache.cachedHash("sys\\a.dat", box.path("Sys/a.dat")).ok());
+  auto map = cache.snapshot();
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.count("Sys\\a.dat"), 1u);
+  EXPECT_EQ(map.count("sys\\a.dat"), 1u);
+  EXPECT_EQ(hashed, 2);
+}
+
+TEST_F(HashCacheTest, LoadsWhatTheFileHolds) {
+  struct Case {
+    const char* text;
+    std::map<std::string, CacheEntry> want;
+  };
+  const Case cases[] = {
+      {"null", {}},
+      {"not json", {}},
+      {"[1,2]", {}},
+      {R"({"a":{"size":1,"mtime":2,"hash":"h"}} trailing)", {}},
+      {R"({"S\\a.dat":{"size":1,"mtime":2,"hash":"h"},"b":{"hash":"g"}})",
+       {{"S\\a.dat", {1, 2, "h"}}, {"b", {0, 0, "g"}}}},
+      {R"({"a":{"SIZE":1,"MTime":2,"Hash":"h"}})", {{"a", {1, 2, "h"}}}},
+      {R"({"a":{"size":"1","mtime":2.5,"hash":"h"},"b":{"size":true,"hash":3}})",
+       {{"a", {0, 0, "h"}}, {"b", {0, 0, ""}}}},
+      {R"({"a":null,"b":7})", {{"a", {}}, {"b", {}}}},
+  };
+  for (const auto& c : cases) {
+    HashCache fresh;
+    std::string file = box.write("arquivos.json", c.text);
+    fresh.load(file);
+    auto got = fresh.snapshot();
+    ASSERT_EQ(got.size(), c.want.size()) << c.text;
+    for (const auto& [key, e] : c.want) {
+      ASSERT_EQ(got.count(key), 1u) << c.text << " " << key;
+      EXPECT_EQ(got[key].Size, e.Size) << c.text << " " << key;
+      EXPECT_EQ(got[key].MTime, e.MTime) << c.text << " " << key;
+      EXPECT_EQ(got[key].Hash, e.Hash) << c.text << " " << key;
+    }
+  }
+  HashCache none;
+  none.load(box.path("missing.json"));
+  EXPECT_TRUE(none.snapshot().empty());
+}
+
+TEST_F(HashCacheTest, SavesCompactJsonThatLoadsBack) {
+  cache.store("Sys\\a.dat", CacheEntry{3, 1700000000123456789, kAbcHash});
+  cache.store("Mapas\\Été.unr", CacheEntry{-1, 0, ""});
+  std::string file = box.path("arquivos.json");
+  cache.save(file);
+  std::string text = box.read("arquivos.json");
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.find(": "), std::string::npos);
+  EXPECT_EQ(Json::parse(text)["Sys\\a.dat"]["mtime"].get<int64_t>(), 1700000000123456789);
+  HashCache back;
+  back.load(file);
+  auto map = back.snapshot();
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(map["Sys\\a.dat"].Hash, kAbcHash);
+  EXPECT_EQ(map["Mapas\\Été.unr"].Size, -1);
+  EXPECT_FALSE(box.exists("arquivos.json.tmp"));
+}
+
+// The save goes through a side file, so one that cannot be written leaves the
+// previous arquivos.json whole instead of truncating it.
+TEST_F(HashCacheTest, FailedSaveKeepsThePreviousFile) {
+  cache.store("a", CacheEntry{1, 2, "h"});
+  std::string file = box.path("arquivos.json");
+  cache.save(file);
+  std::string before = box.read("arquivos.json");
+  ASSERT_FALSE(before.empty());
+  box.write("arquivos.json.tmp/blocker", "x");
+  cache.store("b", CacheEntry{3, 4, "g"});
+  cache.save(file);
+  EXPECT_EQ(box.read("arquivos.json"), before);
+}
+
+class CacheSaveRaceTest : public HashCacheTest {
+ protected:
+  CacheSaveRaceTest() {
+    for (int i = 0; i < 300; ++i) {
+      cache.store("System\\file" + std::to_string(i) + ".dat", CacheEntry{i, i, kAbcHash});
+    }
+  }
+
+  // Three tasks each store an entry and save, 30 times over.
+  void saveFromThreeTasks() {
+    std::vector<std::thread> savers;
+    for (int t = 0; t < 3; ++t) {
+      savers.emplace_back([this, t] {
+        for (int i = 0; i < 30; ++i) {
+          cache.store("extra" + std::to_string(t) + "-" + std::to_string(i), CacheEntry{});
+          cache.save(file);
+        }
+      });
+    }
+    for (auto& s : savers) s.join();
+  }
+
+  std::string file = box.path("arquivos.json");
+};
+
+TEST_F(CacheSaveRaceTest, ReaderNeverSeesAPartialFile) {
+  cache.save(file);
+  std::atomic<bool> stop{false};
+  std::atomic<int> partial{0};
+  std::thread reader([&] {
+    while (!stop) {
+      auto text = readWholeFile(file);
+      if (text.ok() && !Json::accept(text.value)) ++partial;
+    }
+  });
+  saveFromThreeTasks();
+  stop = true;
+  reader.join();
+  EXPECT_EQ(partial, 0);
+}
+
+TEST_F(CacheSaveRaceTest, LastSaveHoldsTheNewestState) {
+  saveFromThreeTasks();
+  HashCache back;
+  back.load(file);
+  EXPECT_EQ(back.snapshot().size(), 300u + 90u);
+}
+
+}  // namespace
+}  // namespace vdh

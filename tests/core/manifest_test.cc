@@ -1,0 +1,146 @@
+#include "core/manifest.h"
+
+#include <gtest/gtest.h>
+
+namespace vdh {
+namespace {
+
+TEST(DecodeManifest, ReadsEveryRecord) {
+  auto got = decodeManifest(R"({
+    "files": [{"path": "System\\Core.u", "size": 12, "sha256": "AB"}, {"path": "a b"}],
+    "launcher": {"path": "Vordhelm-Launcher.exe", "size": 5, "sha256": "cd"},
+    "news": [{"date": "1/2", "title": "Oi", "text": "t"}, "só texto", 3, null],
+    "client": {"path": "pkg/client.zip", "size": 100, "sha256": "ef", "unpacked": 300,
+               "url": "https://cdn/x.zip", "pagina": "http://p"},
+    "extra": {"ignored": true}
+  })");
+  ASSERT_TRUE(got.ok()) << got.error.text;
+  const Manifest& m = got.value;
+  ASSERT_EQ(m.Files.size(), 2u);
+  EXPECT_EQ(m.Files[0].Path, "System\\Core.u");
+  EXPECT_EQ(m.Files[0].Size, 12);
+  EXPECT_EQ(m.Files[0].SHA256, "AB");
+  EXPECT_EQ(m.Files[1].Path, "a b");
+  EXPECT_EQ(m.Files[1].Size, 0);
+  EXPECT_EQ(m.Files[1].SHA256, "");
+  ASSERT_TRUE(m.Launcher.has_value());
+  EXPECT_EQ(m.Launcher->Path, "Vordhelm-Launcher.exe");
+  EXPECT_EQ(m.Launcher->SHA256, "cd");
+  EXPECT_EQ(m.News, (std::vector<std::string>{R"({"date":"1/2","title":"Oi","text":"t"})",
+                                              R"("só texto")", "3", "null"}));
+  ASSERT_TRUE(m.Client.has_value());
+  EXPECT_EQ(m.Client->Path, "pkg/client.zip");
+  EXPECT_EQ(m.Client->Size, 100);
+  EXPECT_EQ(m.Client->SHA256, "ef");
+  EXPECT_EQ(m.Client->Unpacked, 300);
+  EXPECT_EQ(m.Client->URL, "https://cdn/x.zip");
+  EXPECT_EQ(m.Client->Pagina, "http://p");
+}
+
+TEST(DecodeManifest, MatchesKeysInAnyLetterCase) {
+  auto got = decodeManifest(R"({"FILES": [{"Path": "a", "SIZE": 7, "Sha256": "x"}],
+    "Launcher": {"PATH": "l.exe", "sha256": "y"}, "NeWs": [1],
+    "CLIENT": {"Pagina": "https://p", "UnPacked": 9, "URL": "u"}})");
+  ASSERT_TRUE(got.ok()) << got.error.text;
+  ASSERT_EQ(got.value.Files.size(), 1u);
+  EXPECT_EQ(got.value.Files[0].Path, "a");
+  EXPECT_EQ(got.value.Files[0].Size, 7);
+  EXPECT_EQ(got.value.Files[0].SHA256, "x");
+  EXPECT_EQ(got.value.Launcher->Path, "l.exe");
+  EXPECT_EQ(got.value.News, std::vector<std::string>{"1"});
+  EXPECT_EQ(got.value.Client->Pagina, "https://p");
+  EXPECT_EQ(got.value.Client->Unpacked, 9);
+  EXPECT_EQ(got.value.Client->URL, "u");
+}
+
+TEST(DecodeManifest, EmptyShapesGiveAnEmptyManifest) {
+  const char* bodies[] = {
+      "null",
+      "{}",
+      R"({"files": null, "launcher": null, "news": null, "client": null})",
+      R"({"files": [], "news": []})",
+      "  null  trailing words",
+  };
+  for (const char* body : bodies) {
+    auto got = decodeManifest(body);
+    ASSERT_TRUE(got.ok()) << body;
+    EXPECT_TRUE(got.value.Files.empty()) << body;
+    EXPECT_FALSE(got.value.Launcher.has_value()) << body;
+    EXPECT_TRUE(got.value.News.empty()) << body;
+    EXPECT_FALSE(got.value.Client.has_value()) << body;
+  }
+}
+
+TEST(DecodeManifest, IgnoresWhatFollowsTheFirstValue) {
+  const char* bodies[] = {
+      R"({"files": [{"path": "a"}]} garbage {)",
+      R"({"files": [{"path": "a"}]}{"files": []})",
+      "{\"files\": [{\"path\": \"a\"}]}\n\n<html>",
+  };
+  for (const char* body : bodies) {
+    auto got = decodeManifest(body);
+    ASSERT_TRUE(got.ok()) << body;
+    ASSERT_EQ(got.value.Files.size(), 1u) << body;
+    EXPECT_EQ(got.value.Files[0].Path, "a") << body;
+  }
+}
+
+TEST(DecodeManifest, NullMembersKeepTheirZeroValue) {
+  auto got = decodeManifest(R"({"files": [null, {"path": null, "size": null, "sha256": "h"}]})");
+  ASSERT_TRUE(got.ok());
+  ASSERT_EQ(got.value.Files.size(), 2u);
+  EXPECT_EQ(got.value.Files[0].Path, "");
+  EXPECT_EQ(got.value.Files[1].Size, 0);
+  EXPECT_EQ(got.value.Files[1].SHA256, "h");
+}
+
+TEST(DecodeManifest, RefusesValuesOfTheWrongType) {
+  const char* bodies[] = {
+      R"({"files": [{"size": "12"}]})",
+      R"({"files": [{"path": 5}]})",
+      R"({"files": [{"sha256": ["a"]}]})",
+      R"({"files": [{"size": 1.5}]})",
+      R"({"files": [{"size": 1e3}]})",
+      R"({"files": [{"size": true}]})",
+      R"({"files": [{"size": 9223372036854775808}]})",
+      R"({"files": ["a.dat"]})",
+      R"({"files": {"path": "a"}})",
+      R"({"launcher": "x.exe"})",
+      R"({"launcher": {"size": "1"}})",
+      R"({"news": {"title": "t"}})",
+      R"({"client": {"unpacked": "300"}})",
+      R"({"client": {"pagina": 1}})",
+      R"({"client": []})",
+      R"([{"path": "a"}])",
+      R"("text")",
+      "",
+      "   ",
+      "{\"files\": [",
+      "<html>erro</html>",
+  };
+  for (const char* body : bodies) {
+    EXPECT_FALSE(decodeManifest(body).ok()) << body;
+  }
+}
+
+TEST(DecodeManifest, TakesTheWholeSignedRange) {
+  auto got = decodeManifest(R"({"files": [{"size": -4}, {"size": 9223372036854775807}]})");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value.Files[0].Size, -4);
+  EXPECT_EQ(got.value.Files[1].Size, INT64_MAX);
+}
+
+TEST(IsWebAddress, TakesOnlyLowerCaseSchemes) {
+  struct Case {
+    const char* text;
+    bool web;
+  };
+  const Case cases[] = {
+      {"https://x", true}, {"http://x", true},  {"HTTPS://x", false}, {"Http://x", false},
+      {"ftp://x", false},  {"https:/x", false}, {"", false},          {" https://x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isWebAddress(c.text), c.web) << c.text;
+}
+
+}  // namespace
+}  // namespace vdh
