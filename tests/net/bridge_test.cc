@@ -42,6 +42,19 @@ class Bridge : public test::SandboxTest {
     bindScriptFunctions(l, view);
   }
 
+  // An update run started by a test works on the launcher in the background:
+  // it must have ended before the launcher goes away.
+  ~Bridge() override {
+    if (server.hits("/api/launcher") == 0) return;
+    test::waitFor([&] {
+      for (const auto& s : view.scripts()) {
+        if (s.rfind("window.onDone", 0) == 0) return !l.isWorking();
+      }
+      return false;
+    });
+    std::this_thread::sleep_for(50ms);
+  }
+
   Json answerValue(const test::MemoryWebView::Answer& a) { return Json::parse(a.json); }
 
   test::TestServer server;
