@@ -103,14 +103,15 @@ def main(out):
        "-draw", f"circle {MOON[0]},{MOON[1]} {MOON[0]},{MOON[1] + 90}", "-blur", "0x90",
        "+level-colors", "black,#a7bbd3", p("glow.png"))
     # Stars, thinned towards the horizon.
-    im("-size", f"{W}x{H}", "xc:", "+noise", "Random", "-channel", "G", "-separate", "+channel",
+    im("-seed", "5", "-size", f"{W}x{H}", "xc:", "+noise", "Random", "-channel", "G", "-separate", "+channel",
        "-threshold", "99.88%", "-blur", "0x0.6", "-level", "0,45%",
        "(", "-size", f"{W}x{H}", "gradient:white-black", "-level", "0,55%", ")",
        "-compose", "multiply", "-composite", p("stars.png"))
     # Drifting cloud banks: stretched fractal plasma.
     im("-seed", "11", "-size", "550x120", "plasma:fractal", "-colorspace", "gray", "-auto-level",
        "-resize", f"{W}x{int(H * 0.62)}!", "-blur", "0x10", "-level", "40%,100%",
-       "-background", "black", "-gravity", "north", "-extent", f"{W}x{H}",
+       "(", "-size", f"{W}x{int(H * 0.62)}", "gradient:white-black", ")",  # thin out towards the ridges
+       "-compose", "multiply", "-composite", "-compose", "over", "-background", "black", "-gravity", "north", "-extent", f"{W}x{H}",
        "+level-colors", "black,#6b7c93", p("clouds.png"))
 
     # Moon: a disc with a faint mottled face.
@@ -159,7 +160,7 @@ def main(out):
     fog("fog2.png", 420, 140, "#6f8296", 22, 0.6)
     fog("fog3.png", 520, 130, "#4c5868", 23, 0.7)
 
-    im("-size", f"{W}x{H}", "xc:gray50", "-attenuate", "0.6", "+noise", "Gaussian",
+    im("-seed", "6", "-size", f"{W}x{H}", "xc:gray50", "-attenuate", "0.6", "+noise", "Gaussian",
        "-colorspace", "gray", p("grain.png"))
 
     # Vignette: darker corners, darkest at the bottom.
