@@ -61,12 +61,16 @@ measure "$BIN/bench_download" "$URL" "$WORK/dl.bin"
 OURS_S=$SECS OURS_KB=$KB
 [[ "$(cat "$WORK/out")" == "$WANT" ]] || { echo "download hash mismatch" >&2; exit 1; }
 rm -f "$WORK/dl.bin"
+measure "$BIN/bench_download" --no-hash "$URL" "$WORK/dl.bin"
+BARE_S=$SECS
+rm -f "$WORK/dl.bin"
 measure curl -s -o "$WORK/curl.bin" "$URL"
 CURL_S=$SECS CURL_KB=$KB
 rm -f "$WORK/curl.bin"
 echo "launcher: ${OURS_S}s ($(mib_s $BIG "$OURS_S") MiB/s), peak RSS ${OURS_KB} KiB"
 echo "curl -o:  ${CURL_S}s ($(mib_s $BIG "$CURL_S") MiB/s), peak RSS ${CURL_KB} KiB"
-echo "throughput ratio launcher/curl: $(ratio "$CURL_S" "$OURS_S")"
+echo "launcher without hashing: ${BARE_S}s ($(mib_s $BIG "$BARE_S") MiB/s)"
+echo "throughput ratio launcher/curl: $(ratio "$CURL_S" "$OURS_S") (without hashing: $(ratio "$CURL_S" "$BARE_S"))"
 exec 3>&-
 wait "$SERVER" 2>/dev/null || true
 SERVER=""

@@ -66,12 +66,13 @@ def keep(cx, ground, k):
     ]
     x = lambda dx: cx + dx * k
     y = lambda dy: ground - dy * k
-    mvg.append(f"rectangle {x(-130)},{y(70)} {x(118)},{ground + 40}\n")
-    mvg.append(f"fill '#121a22' polygon {x(-200)},{ground + 160} {x(-150)},{ground + 30} {x(-132)},{ground + 4} "
-               f"{x(120)},{ground + 4} {x(150)},{ground + 40} {x(230)},{ground + 160}\nfill '#070a0e'\n")
+    # the crag the keep stands on, in the colour of its ridge
+    mvg.insert(0, f"fill '#121a22' polygon {x(-210)},{ground + 160} {x(-160)},{ground + 30} {x(-136)},{ground + 2} "
+                  f"{x(124)},{ground + 2} {x(155)},{ground + 40} {x(240)},{ground + 160}\n")
+    mvg.append(f"rectangle {x(-130)},{y(70)} {x(118)},{ground + 6}\n")
     for dx, w, h, roof in towers:
         x0, x1, top, mid = x(dx), x(dx + w), y(h), x(dx + w / 2)
-        mvg.append(f"rectangle {x0},{top} {x1},{ground + 40}\n")
+        mvg.append(f"rectangle {x0},{top} {x1},{ground + 6}\n")
         if roof == "cone":
             tip = top - w * 1.9 * k
             mvg.append(f"polygon {x0 - 4 * k},{top} {mid},{tip} {x1 + 4 * k},{top}\n")
@@ -95,22 +96,23 @@ def main(out):
     p = lambda name: os.path.join(tmp, name)
 
     # Sky: deep night above, cold haze at the horizon, a faint ember glow low on the left.
-    im("-size", f"{W}x{H}", "gradient:#04060b-#3a4756", "-sigmoidal-contrast", "3,70%", p("sky.png"))
-    im("-size", f"{W}x{H}", "xc:black", "-fill", "white", "-draw", "ellipse 250,470 420,120 0,360",
-       "-blur", "0x90", "+level-colors", "black,#4a0c12", p("ember.png"))
+    im("-size", f"{W}x{H}", "gradient:#05070d-#475569", "-sigmoidal-contrast", "3,70%", p("sky.png"))
+    im("-size", f"{W}x{H}", "xc:black", "-fill", "white", "-draw", "ellipse 500,400 430,110 0,360",
+       "-blur", "0x80", "+level-colors", "black,#7a141b", p("ember.png"))
     im("-size", f"{W}x{H}", "xc:black", "-fill", "white",
-       "-draw", f"circle {MOON[0]},{MOON[1]} {MOON[0]},{MOON[1] + 70}", "-blur", "0x80",
-       "+level-colors", "black,#8fa3bb", p("glow.png"))
+       "-draw", f"circle {MOON[0]},{MOON[1]} {MOON[0]},{MOON[1] + 90}", "-blur", "0x90",
+       "+level-colors", "black,#a7bbd3", p("glow.png"))
     # Stars, thinned towards the horizon.
-    im("-size", f"{W}x{H}", "xc:", "+noise", "Random", "-channel", "G", "-separate", "+channel",
+    im("-seed", "5", "-size", f"{W}x{H}", "xc:", "+noise", "Random", "-channel", "G", "-separate", "+channel",
        "-threshold", "99.88%", "-blur", "0x0.6", "-level", "0,45%",
        "(", "-size", f"{W}x{H}", "gradient:white-black", "-level", "0,55%", ")",
        "-compose", "multiply", "-composite", p("stars.png"))
     # Drifting cloud banks: stretched fractal plasma.
     im("-seed", "11", "-size", "550x120", "plasma:fractal", "-colorspace", "gray", "-auto-level",
        "-resize", f"{W}x{int(H * 0.62)}!", "-blur", "0x10", "-level", "40%,100%",
-       "-background", "black", "-gravity", "north", "-extent", f"{W}x{H}",
-       "+level-colors", "black,#56657a", p("clouds.png"))
+       "(", "-size", f"{W}x{int(H * 0.62)}", "gradient:white-black", ")",  # thin out towards the ridges
+       "-compose", "multiply", "-composite", "-compose", "over", "-background", "black", "-gravity", "north", "-extent", f"{W}x{H}",
+       "+level-colors", "black,#6b7c93", p("clouds.png"))
 
     # Moon: a disc with a faint mottled face.
     mx, my, mr = MOON
@@ -130,7 +132,7 @@ def main(out):
     keep_mvg, lights = keep(500, int(ground) + 6, 0.62)
 
     with open(p("far.mvg"), "w") as f:
-        f.write(polygon(far, "#2a3644"))
+        f.write(polygon(far, "#303d4d"))
     with open(p("mid.mvg"), "w") as f:
         f.write(polygon(mid, "#121a22") + keep_mvg)
     with open(p("near.mvg"), "w") as f:
@@ -158,7 +160,7 @@ def main(out):
     fog("fog2.png", 420, 140, "#6f8296", 22, 0.6)
     fog("fog3.png", 520, 130, "#4c5868", 23, 0.7)
 
-    im("-size", f"{W}x{H}", "xc:gray50", "-attenuate", "0.6", "+noise", "Gaussian",
+    im("-seed", "6", "-size", f"{W}x{H}", "xc:gray50", "-attenuate", "0.6", "+noise", "Gaussian",
        "-colorspace", "gray", p("grain.png"))
 
     # Vignette: darker corners, darkest at the bottom.

@@ -107,8 +107,10 @@ void setMode(const std::string& path, fs::perms mode) {
 }
 
 void copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
-  auto bytes = readWholeFile(l.exePath);
-  if (l.exePath.empty() || !bytes.ok()) return;
+  const std::string& exe = l.exePath.empty() ? l.platform.exePath : l.exePath;
+  if (exe.empty()) return;
+  auto bytes = readWholeFile(exe);
+  if (!bytes.ok()) return;
   std::string target = joinPath(targetDir, l.platform.launcherCopyName);
   std::string tmp = target + ".tmp";
   if (writeFileDirect(tmp, bytes.value)) return;

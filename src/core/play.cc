@@ -14,9 +14,11 @@ namespace {
 // The game keeps running on its own; the launcher only gives the player a
 // moment to see that it started before its window goes away.
 void agendarFechamento(Launcher& l) {
-  std::thread([&l] {
-    std::this_thread::sleep_for(l.timings.closeAfterPlay);
-    if (WebView* w = l.w) w->dispatch([w] { w->terminate(); });
+  WebView* w = l.w;
+  if (!w) return;
+  std::thread([w, delay = l.timings.closeAfterPlay] {
+    std::this_thread::sleep_for(delay);
+    w->dispatch([w] { w->terminate(); });
   }).detach();
 }
 

@@ -35,7 +35,7 @@ start_launcher() {
 wait_port() {
   for _ in $(seq 300); do
     port=$(ss -ltnpH 'src 127.0.0.1' 2>/dev/null | grep "pid=$pid," |
-      sed -nE 's/.*127\.0\.0\.1:([0-9]+).*/\1/p' | head -n1)
+      sed -nE 's/.*127\.0\.0\.1:([0-9]+).*/\1/p' | head -n1 || true)
     [[ -n $port ]] && return 0
     kill -0 "$pid" 2>/dev/null || fail "the launcher ended before listening"
     sleep 0.1
@@ -110,16 +110,35 @@ wait_exit() {
 http() { curl -s --max-time 10 -o "$work/body" -D "$work/headers" -w '%{http_code}' "http://127.0.0.1:$port$1"; }
 header() { tr -d '\r' <"$work/headers" | sed -n "s/^$1: //Ip" | head -n1; }
 
-# A network namespace of our own has its loopback interface down.
-netns() {
-  if unshare -n true 2>/dev/null; then
-    unshare -n "$@"
-  elif unshare -rn true 2>/dev/null; then
-    unshare -rn "$@"
-  else
+# Runs a command where no loopback port can be had: in a network namespace of
+# its own whose ephemeral port range is two ports, both held by listeners.
+without_free_ports() {
+  local ns=(unshare -n)
+  unshare -n true 2>/dev/null || ns=(unshare -rn)
+  "${ns[@]}" true 2>/dev/null || {
     echo "SKIP: no network namespace available" >&2
     exit 77
-  fi
+  }
+  "${ns[@]}" bash -c '
+    echo "40000 40001" >/proc/sys/net/ipv4/ip_local_port_range || exit 77
+    ready=$(mktemp -u)
+    python3 -c "
+import socket, sys, time
+held = []
+for port in (40000, 40001):
+    s = socket.socket()
+    s.bind((\"127.0.0.1\", port))
+    s.listen()
+    held.append(s)
+open(sys.argv[1], \"w\").close()
+time.sleep(120)" "$ready" &
+    holder=$!
+    for _ in $(seq 300); do [[ -f $ready ]] && break; sleep 0.1; done
+    rm -f "$ready"
+    "$@"
+    code=$?
+    kill $holder
+    exit $code' bash "$@"
 }
 
 case $case_name in
@@ -141,16 +160,30 @@ page)
   # Not resizable: minimum and maximum size hints both hold the fixed size.
   xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'minimum size: 1100 by 660' || fail "window is resizable"
   xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'maximum size: 1100 by 660' || fail "window is resizable"
-  xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (256 x 256)' || fail "no 256 px icon"
+  icons=$(xprop -len 10000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]*' | tr -dc '0-9\n' | sort -n | xargs)
+  [[ $icons == "16 32 48 64 256" ]] || fail "window icons: $icons"
   wait_drawn
   import -window root "$build/artifacts/startup.png"
-  [[ -d $LOCALAPPDATA/Q4Vordhelm ]] || fail "no data folder under LOCALAPPDATA"
+  [[ -d $LOCALAPPDATA/Q4Vordhelm/webview ]] || fail "no browser profile in the data folder"
   ;;
 old_file)
   echo "launcher replaced by a self-update" >"$work/vordhelm-launcher.old"
   start_launcher
   wait_port
   [[ ! -e $work/vordhelm-launcher.old ]] || fail "the .old file is still there"
+  ;;
+data_folder)
+  # Without LOCALAPPDATA: XDG_DATA_HOME, and without any of them the executable's folder.
+  export LOCALAPPDATA="" XDG_DATA_HOME="$work/xdg"
+  start_launcher
+  wait_port
+  [[ -d $work/xdg/Q4Vordhelm ]] || fail "no data folder under XDG_DATA_HOME"
+  kill "$pid"
+  wait_exit
+  unset XDG_DATA_HOME HOME
+  start_launcher
+  wait_port
+  [[ -d $work/Q4Vordhelm ]] || fail "no data folder beside the executable"
   ;;
 close)
   start_launcher
@@ -163,8 +196,8 @@ close)
   ;;
 listener_failure)
   set +e
-  env -u DISPLAY -u WAYLAND_DISPLAY LOCALAPPDATA="$LOCALAPPDATA" \
-    bash -c "$(declare -f netns); netns '$work/vordhelm-launcher'" >"$work/out" 2>"$work/err"
+  without_free_ports env -u DISPLAY -u WAYLAND_DISPLAY "$work/vordhelm-launcher" \
+    >"$work/out" 2>"$work/err"
   code=$?
   set -e
   ((code != 77)) || exit 77
@@ -172,13 +205,14 @@ listener_failure)
   grep -q '^Não foi possível iniciar o launcher: .' "$work/err" || fail "no start-up message on stderr"
   ;;
 listener_failure_dialog)
-  (netns "$work/vordhelm-launcher" >"$work/out" 2>"$work/err") &
+  (without_free_ports "$work/vordhelm-launcher" >"$work/out" 2>"$work/err") &
   pid=$!
   wid=$(timeout 60 xdotool search --sync --name '^Q4 Vordhelm$' | head -n1) || fail "no message box"
   sleep 1
   import -window root "$build/artifacts/startup-fatal.png"
   close_window "$wid"
   wait_exit
+  ((code != 77)) || exit 77
   ((code == 1)) || fail "exit code $code after the message box"
   grep -q '^Não foi possível iniciar o launcher: .' "$work/err" || fail "message text"
   ;;

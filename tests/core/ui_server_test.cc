@@ -36,8 +36,12 @@ TEST(RouteUi, AnswersPathsFromTheTable) {
   for (const auto& c : cases) {
     UiResponse r = routeUi(files, c.path);
     EXPECT_EQ(r.status, c.status) << c.path;
-    if (c.type) EXPECT_EQ(r.contentType, c.type) << c.path;
-    if (c.body) EXPECT_EQ(r.body, c.body) << c.path;
+    if (c.type) {
+      EXPECT_EQ(r.contentType, c.type) << c.path;
+    }
+    if (c.body) {
+      EXPECT_EQ(r.body, c.body) << c.path;
+    }
     EXPECT_EQ(r.location, c.location) << c.path;
   }
 }

@@ -37,17 +37,16 @@ export async function serveUi() {
 }
 
 // The community server: answers "/api/config" the way a test sets it up.
-// config: { body, cors, delayMs, status }
+// state: { body, cors, status, gate }; a gate (a promise) holds the answer until it settles.
 export async function serveCommunity() {
-  const state = { body: '{}', cors: true, delayMs: 0, status: 200, hits: 0 };
-  const srv = await listen((req, res) => {
+  const state = { body: '{}', cors: true, status: 200, gate: null, hits: 0 };
+  const srv = await listen(async (req, res) => {
     if (req.url !== '/api/config') return res.writeHead(404).end();
     state.hits++;
-    setTimeout(() => {
-      const headers = { 'Content-Type': 'application/json' };
-      if (state.cors) headers['Access-Control-Allow-Origin'] = '*';
-      res.writeHead(state.status, headers).end(state.body);
-    }, state.delayMs);
+    await state.gate;
+    const headers = { 'Content-Type': 'application/json' };
+    if (state.cors) headers['Access-Control-Allow-Origin'] = '*';
+    res.writeHead(state.status, headers).end(state.body);
   });
   return { origin: origin(srv), state, close: () => srv.close() };
 }
@@ -71,11 +70,15 @@ function standIn(initial) {
   window.__answers = initial;
   window.__pending = {};
   window.__settle = (name, value) => window.__pending[name].shift()(value);
+  const events = ['onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onNeedClient',
+    'onInstall', 'onInstallError', 'onInstalled', 'onFolder'];
   const names = ['vdhInit', 'vdhUpdate', 'vdhPlay', 'vdhOpen', 'vdhStatus', 'vdhIdioma',
     'vdhInstalar', 'vdhCancelar', 'vdhEscolherPasta'];
   for (const name of names) {
     window[name] = (...args) => {
-      window.__calls.push({ name, args });
+      // Which page events exist at the page's first call: they must all be in place by then.
+      window.__handlersAtFirstCall ??= events.filter(e => typeof window[e] === 'function');
+      window.__calls.push({ name, args, at: Date.now() });
       const a = window.__answers[name];
       if (a && a.reject !== undefined) return Promise.reject(a.reject);
       if (a && a.hold) return new Promise(r => (window.__pending[name] ??= []).push(r));
@@ -90,8 +93,9 @@ export const initInfo = (over = {}) => ({
 });
 
 // Opens the page in a fresh context with the stand-in answering `answers`.
-// Options: clock (install Playwright's fake clock before load), fontsBlocked (default true).
-export async function openPage(browser, ui, answers = {}, { clock = false } = {}) {
+// Options: clock (install Playwright's fake clock before load), waitStart (default: wait
+// until the start sequence has asked for the first update run).
+export async function openPage(browser, ui, answers = {}, { clock = false, waitStart = true } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 660 } });
   const page = await context.newPage();
   const errors = [];
@@ -105,11 +109,15 @@ export async function openPage(browser, ui, answers = {}, { clock = false } = {}
   await page.addInitScript(standIn, all);
   if (clock) await page.clock.install();
   await page.goto(ui.url);
-  await page.waitForFunction(() => window.__calls.some(c => c.name === 'vdhUpdate'));
+  if (waitStart) await page.waitForFunction(() => window.__calls.some(c => c.name === 'vdhUpdate'));
   return {
     page,
     errors,
-    close: () => context.close(),
+    // An uncaught error or rejection in the page fails the test that caused it.
+    close: async () => {
+      await context.close();
+      if (errors.length) throw errors[0];
+    },
     calls: name => page.evaluate(n => window.__calls.filter(c => !n || c.name === n).map(c => c.args), name),
     raise: (name, ...args) => page.evaluate(([n, a]) => window[n](...a), [name, args]),
     answer: (name, value) => page.evaluate(([n, v]) => { window.__answers[n] = v; }, [name, value]),
@@ -117,6 +125,7 @@ export async function openPage(browser, ui, answers = {}, { clock = false } = {}
     text: sel => page.locator(sel).textContent(),
     shot: async name => {
       await mkdir(artifactsDir, { recursive: true });
+      await page.waitForTimeout(300); // let the bar's transition end
       await page.screenshot({ path: join(artifactsDir, name + '.png') });
     },
   };

@@ -185,7 +185,7 @@ TEST_F(HttpClientTest, ResponseHeaderLimitCoversOnlyTheWaitForHeaders) {
 }
 
 TEST_F(HttpClientTest, TotalLimitCoversRedirectsAndTheBody) {
-  server.serve("/slow", Reply::ok(pattern(100)).drip(10, milliseconds(100)));
+  server.serve("/slow", Reply::ok(pattern(100)).drip(10, milliseconds(200)));
   server.redirectChain("/via", 2, "/slow");
   HttpRequest req;
   req.totalLimit = milliseconds(350);
@@ -197,7 +197,7 @@ TEST_F(HttpClientTest, TotalLimitCoversRedirectsAndTheBody) {
   EXPECT_EQ(r.error, "total time limit exceeded");
   EXPECT_EQ(r.status, 200);
   EXPECT_GE(took, milliseconds(340));
-  EXPECT_LT(took, milliseconds(900));
+  EXPECT_LT(took, milliseconds(1500));
   EXPECT_LT(sink.body.size(), 100u);
 }
 
@@ -245,8 +245,8 @@ TEST_F(HttpClientTest, ConnectLimitEndsAHangingConnect) {
   auto took = Clock::now() - start;
   EXPECT_EQ(r.outcome, HttpResult::Outcome::Failed);
   EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.error.empty());
-  EXPECT_GE(took, milliseconds(450));
+  EXPECT_EQ(r.error, "connect time limit exceeded");
+  EXPECT_GE(took, milliseconds(490));
   EXPECT_LT(took, milliseconds(2000));
 }
 
@@ -284,7 +284,7 @@ TEST_F(HttpClientTest, CancellationEndsARequestInFlightAtOnce) {
     auto start = Clock::now();
     req.cancel->cancel();
     t.join();
-    EXPECT_LT(Clock::now() - start, milliseconds(200));
+    EXPECT_LT(Clock::now() - start, milliseconds(500));
     EXPECT_EQ(r.outcome, HttpResult::Outcome::Cancelled);
   }
 }

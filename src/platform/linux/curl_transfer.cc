@@ -14,6 +14,7 @@ using std::chrono::milliseconds;
 // How long one wait for socket activity may last: the bound on how late a
 // cancellation or an expired limit is noticed.
 constexpr milliseconds kPollSlice{20};
+constexpr long kNoCurlConnectLimit = 24L * 3600 * 1000;
 
 bool isRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -21,7 +22,7 @@ bool isRedirectStatus(int status) {
 
 // What the callbacks learn while one hop runs.
 struct HopState {
-  HopState(HttpSink& s, size_t buffer) : sink(s), bufferSize(buffer) {}
+  HopState(HttpSink& s, size_t buffer) : sink(s), bufferSize(buffer), started(Clock::now()) {}
   HttpSink& sink;
   size_t bufferSize;
   int status = 0;
@@ -29,8 +30,16 @@ struct HopState {
   bool headersDone = false;
   bool redirect = false;
   bool stopped = false;
+  Clock::time_point started;
   std::optional<Clock::time_point> sentAt;
 };
+
+// True once the name is resolved and the TCP connection (to the server or the
+// proxy) is up, before any TLS handshake.
+bool tcpConnected(CURL* e) {
+  curl_off_t t = 0;
+  return curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &t) == CURLE_OK && t > 0;
+}
 
 size_t onHeaderLine(char* data, size_t size, size_t n, void* user) {
   auto* st = static_cast<HopState*>(user);
@@ -106,7 +115,10 @@ void configure(CURL* e, const HopSetup& s, HopState& st, curl_slist* headers, ch
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeout.count()));
+  // curl's connect limit would also cover the TLS handshake, which has no limit
+  // here: the connect limit is checked in the loop instead, and curl's own is
+  // only a far backstop.
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kNoCurlConnectLimit);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(s.bufferSize));
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
@@ -127,7 +139,7 @@ HttpResult failed(int status, std::string text) {
 }
 
 // Why the running hop must end now, or nothing while it may go on.
-std::optional<HttpResult> limitReached(const HopSetup& s, const HopState& st) {
+std::optional<HttpResult> limitReached(CURL* e, const HopSetup& s, const HopState& st) {
   if (s.cancel && s.cancel->cancelled()) {
     HttpResult r;
     r.outcome = HttpResult::Outcome::Cancelled;
@@ -138,6 +150,9 @@ std::optional<HttpResult> limitReached(const HopSetup& s, const HopState& st) {
   auto now = Clock::now();
   if (s.deadline && now >= *s.deadline) {
     return failed(st.headersDone ? st.status : 0, "total time limit exceeded");
+  }
+  if (!st.sentAt && now - st.started >= s.connectTimeout && !tcpConnected(e)) {
+    return failed(0, "connect time limit exceeded");
   }
   if (st.sentAt && !st.headersDone && now - *st.sentAt >= s.responseHeaderTimeout) {
     return failed(0, "timeout awaiting response headers");
@@ -192,7 +207,7 @@ HopResult runHop(CURLM* multi, const HopSetup& setup, HttpSink& sink) {
       code = msg->data.result;
       break;
     }
-    if ((ended = limitReached(setup, st))) break;
+    if ((ended = limitReached(easy.get(), setup, st))) break;
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(nextWait(setup).count()), nullptr);
   }
   // Removing an unfinished transfer closes its connection instead of pooling it.

@@ -172,8 +172,12 @@ class GtkWebView final : public WebView {
     g_object_unref(context);
     g_object_unref(content_);  // the view keeps it
 
-    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
-                                                options_.developerMode);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, options_.developerMode);
+    // The page is light; without this, machines with no usable GL (virtual
+    // displays, remote sessions) show an empty window.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view_, "context-menu", G_CALLBACK(&GtkWebView::onContextMenu), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebView::onDecidePolicy), this);
     g_signal_connect(content_, "script-message-received::vdh",

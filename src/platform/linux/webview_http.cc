@@ -134,7 +134,11 @@ class HttpWebView final : public WebView {
       {
         std::unique_lock lock(mu_);
         cv_.wait_for(lock, 50ms, [&] { return ended_ || !queue_.empty(); });
-        if (ended_ || gStopSignal || fanout_.goneFor(settings_.pageGoneAfter)) break;
+        if (gStopSignal) {
+          gStopSignal = 0;
+          break;
+        }
+        if (ended_ || fanout_.goneFor(settings_.pageGoneAfter)) break;
         if (queue_.empty()) continue;
         fn = std::move(queue_.front());
         queue_.pop_front();
