@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/dados.h"
 #include "core/fs_util.h"
@@ -49,7 +50,16 @@ class InstallFlow : public ::testing::Test {
     serveManifest(manifestWithClient());
     folder = box.path("jogos/Q4 Vord Helm");
   }
-  ~InstallFlow() override { unsetenv("XDG_DESKTOP_DIR"); }
+  // The install task runs detached and, after a success, goes on with an update
+  // run: the launcher must outlive both.
+  ~InstallFlow() override {
+    if (!rig.log.named("onInstalled").empty()) {
+      test::waitFor([&] { return !rig.log.named("onDone").empty(); });
+    }
+    test::waitFor([&] { return !rig.l.isWorking(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unsetenv("XDG_DESKTOP_DIR");
+  }
 
   std::string manifestWithClient() const {
     Json m = {
