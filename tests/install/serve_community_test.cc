@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "core/extract.h"
 #include "core/fs_util.h"
+#include "core/launcher.h"
 #include "core/paths.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
@@ -81,6 +83,22 @@ TEST_F(ServeCommunityTest, ServesTheApiAndFilesAsTheLauncherAsksForThem) {
                   shq(origin + "/../tree.publish-cache.json")),
             "400");
   EXPECT_NE(box.read("nginx/access.log").find("/download/Q4Vordhelm.zip"), std::string::npos);
+}
+
+// The whole road of a release: published, served, downloaded, extracted.
+TEST_F(ServeCommunityTest, TheServedPackageInstallsTheSameClient) {
+  ASSERT_TRUE(sh("mkdir -p jogo && curl -fsS -o jogo/Q4Vordhelm.zip " +
+                     shq(origin + "/download/Q4Vordhelm.zip"),
+                 box.dir()));
+  Platform platform;
+  Launcher l(platform);
+  Error e =
+      extrairClient(l, CancelContext::root(), box.path("jogo/Q4Vordhelm.zip"), box.path("jogo"));
+  ASSERT_FALSE(e) << e.text;
+  EXPECT_TRUE(sh("diff -r -x Q4Vordhelm.zip client jogo", box.dir()));
+  // Times come through too, so the launcher's hash cache sees the files as they were.
+  EXPECT_EQ(statFile(box.path("jogo/Maps/grande.map")).value.mtimeNs / 1000000000,
+            statFile(box.path("client/Maps/grande.map")).value.mtimeNs / 1000000000);
 }
 
 TEST_F(ServeCommunityTest, StopsNginxWhenStopped) {
