@@ -1,13 +1,49 @@
 #include "core/play.h"
 
+#include <thread>
+
+#include "core/dados.h"
+#include "core/fs_util.h"
+#include "core/idioma.h"
 #include "core/launcher.h"
 
 namespace vdh {
 
-// Placeholder until Play lands.
-std::string play(Launcher&) {
-  return "Ainda não disponível.";
+namespace {
+
+// The game keeps running on its own; the launcher only gives the player a
+// moment to see that it started before its window goes away.
+void agendarFechamento(Launcher& l) {
+  WebView* w = l.w;
+  if (!w) return;
+  std::thread([w, delay = l.timings.closeAfterPlay] {
+    std::this_thread::sleep_for(delay);
+    w->dispatch([w] { w->terminate(); });
+  }).detach();
 }
-void sortearTela(Launcher&) {}
+
+std::string iniciarJogo(Launcher& l, const std::string& exe, const std::string& pasta) {
+  auto r = l.platform.process->startGame(exe, pasta);
+  if (r.ok) return "";
+  if (!r.needsElevation) return "Não foi possível abrir o jogo: " + r.error;
+  auto elevado = l.platform.process->startElevated(exe, pasta);
+  if (elevado.ok) return "";
+  return "Não foi possível abrir o jogo como administrador: " + elevado.error;
+}
+
+}  // namespace
+
+std::string play(Launcher& l) {
+  if (l.isWorking()) return "Aguarde a atualização terminar.";
+  if (!clientOk(l))
+    return "O client do Q4 Vord Helm não está instalado. Clique em Instalar client.";
+  std::string pasta = joinPath(l.clientDir(), l.sysDir);
+  std::string exe = joinPath(pasta, "q4.exe");
+  if (auto e = aplicarIdioma(l, idioma(l))) return e.text;
+  sortearTela(l);
+  if (auto falha = iniciarJogo(l, exe, pasta); !falha.empty()) return falha;
+  agendarFechamento(l);
+  return "";
+}
 
 }  // namespace vdh

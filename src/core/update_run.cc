@@ -47,9 +47,9 @@ std::optional<Manifest> fetchManifest(Launcher& l) {
         "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
         "mais tarde.");
   }
-  // A body cut short by the time limit is as unreadable as a malformed one.
-  auto decoded = got.value.complete ? decodeManifest(got.value.data)
-                                    : Result<Manifest>::failure(Error::plain(got.value.readError));
+  // Only the first JSON value counts: a body that broke off (time limit,
+  // lost connection) is unreadable unless that value had arrived whole.
+  auto decoded = decodeManifest(got.value.data);
   if (!decoded.ok()) return fail("A lista de atualizações veio incompleta. Tente de novo.");
   return std::move(decoded.value);
 }

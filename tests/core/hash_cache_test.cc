@@ -176,11 +176,32 @@ TEST_F(HashCacheTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(box.read("arquivos.json"), before);
 }
 
-TEST_F(HashCacheTest, OverlappingSavesNeverLeaveAPartialFile) {
-  std::string file = box.path("arquivos.json");
-  for (int i = 0; i < 300; ++i) {
-    cache.store("System\\file" + std::to_string(i) + ".dat", CacheEntry{i, i, kAbcHash});
+class CacheSaveRaceTest : public HashCacheTest {
+ protected:
+  CacheSaveRaceTest() {
+    for (int i = 0; i < 300; ++i) {
+      cache.store("System\\file" + std::to_string(i) + ".dat", CacheEntry{i, i, kAbcHash});
+    }
   }
+
+  // Three tasks each store an entry and save, 30 times over.
+  void saveFromThreeTasks() {
+    std::vector<std::thread> savers;
+    for (int t = 0; t < 3; ++t) {
+      savers.emplace_back([this, t] {
+        for (int i = 0; i < 30; ++i) {
+          cache.store("extra" + std::to_string(t) + "-" + std::to_string(i), CacheEntry{});
+          cache.save(file);
+        }
+      });
+    }
+    for (auto& s : savers) s.join();
+  }
+
+  std::string file = box.path("arquivos.json");
+};
+
+TEST_F(CacheSaveRaceTest, ReaderNeverSeesAPartialFile) {
   cache.save(file);
   std::atomic<bool> stop{false};
   std::atomic<int> partial{0};
@@ -190,19 +211,14 @@ TEST_F(HashCacheTest, OverlappingSavesNeverLeaveAPartialFile) {
       if (text.ok() && !Json::accept(text.value)) ++partial;
     }
   });
-  std::vector<std::thread> savers;
-  for (int t = 0; t < 3; ++t) {
-    savers.emplace_back([&, t] {
-      for (int i = 0; i < 30; ++i) {
-        cache.store("extra" + std::to_string(t) + "-" + std::to_string(i), CacheEntry{});
-        cache.save(file);
-      }
-    });
-  }
-  for (auto& s : savers) s.join();
+  saveFromThreeTasks();
   stop = true;
   reader.join();
   EXPECT_EQ(partial, 0);
+}
+
+TEST_F(CacheSaveRaceTest, LastSaveHoldsTheNewestState) {
+  saveFromThreeTasks();
   HashCache back;
   back.load(file);
   EXPECT_EQ(back.snapshot().size(), 300u + 90u);

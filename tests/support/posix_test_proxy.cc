@@ -56,6 +56,7 @@ struct TestProxy::State {
     e.range = req.get_header_value("Range");
     for (const auto& [k, v] : req.headers) e.headers.emplace_back(k, v);
     e.at = std::chrono::steady_clock::now();
+    e.remotePort = req.remote_port;
     {
       std::lock_guard lock(mu);
       log.push_back(e);

@@ -1,4 +1,6 @@
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -94,6 +96,7 @@ LoggedRequest logEntry(const httplib::Request& req) {
   e.range = req.get_header_value("Range");
   for (const auto& [k, v] : req.headers) e.headers.emplace_back(k, v);
   e.at = std::chrono::steady_clock::now();
+  e.remotePort = req.remote_port;
   return e;
 }
 
@@ -151,6 +154,25 @@ std::optional<std::pair<uint64_t, std::optional<uint64_t>>> parseRange(const std
     return std::make_pair(first, std::optional<uint64_t>(last));
   } catch (...) {
     return std::nullopt;
+  }
+}
+
+// cpp-httplib listens with a backlog of 5, so a burst of parallel connects
+// overflows it and the kernel drops connection attempts for a second; tests that
+// run many requests at once would then see connect time-outs that no real
+// server causes. Listening again on the same socket widens the queue.
+void widenBacklog(int port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    sockaddr_in addr{};
+    len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+        addr.sin_family == AF_INET && ntohs(addr.sin_port) == port) {
+      listen(fd, 128);
+      return;
+    }
   }
 }
 
@@ -319,6 +341,7 @@ TestServer::TestServer() : state_(std::make_shared<State>()) {
   s->svr.Get(".*",
              [s](const httplib::Request& req, httplib::Response& res) { s->handle(req, res); });
   s->port = s->svr.bind_to_any_port("127.0.0.1");
+  widenBacklog(s->port);
   s->thread = std::thread([s] { s->svr.listen_after_bind(); });
   while (!s->svr.is_running()) std::this_thread::sleep_for(milliseconds(1));
 }

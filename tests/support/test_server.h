@@ -15,6 +15,8 @@
 //   EXPECT_EQ(server.requests("/pkg")[2].range, "bytes=10-");
 //
 // Paths are matched exactly (without the query); any other path gets 404.
+// Bodies are sent as application/octet-stream, never compressed. Limits count
+// body bytes of this answer: with a range, cutAfter(10) sends 10 bytes of it.
 // A stall without a duration lasts until release() or until the server stops;
 // stopping never waits for a stalled or delayed answer.
 
@@ -60,9 +62,11 @@ struct Reply {
 
   Reply& ignoreRange();
   Reply& header(std::string name, std::string value);
-  Reply& contentLength(uint64_t n);  // announce n whatever the body is; short bodies are cut
+  // Announce n whatever the body is: a longer body is sent up to n bytes, a
+  // shorter one ends by closing the connection. Same as header("Content-Length", n).
+  Reply& contentLength(uint64_t n);
   Reply& withoutLength();
-  Reply& cutAfter(uint64_t n);  // announce the whole body, send n bytes, close
+  Reply& cutAfter(uint64_t n);  // announce the whole body (or range), send n bytes, close
   Reply& stallAt(uint64_t n, std::optional<milliseconds> d = std::nullopt);
   Reply& drip(size_t bytes, milliseconds every);
   Reply& delayHeaders(milliseconds d);
@@ -75,6 +79,7 @@ struct LoggedRequest {
   std::string range;   // the Range header, "" when none
   ResponseHeaders headers;
   std::chrono::steady_clock::time_point at;
+  int remotePort = 0;  // the client's side of the connection: equal ports, reused connection
 };
 
 class TestServer {

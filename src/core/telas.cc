@@ -1,0 +1,51 @@
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "core/fs_util.h"
+#include "core/idioma.h"
+#include "core/launcher.h"
+#include "core/play.h"
+
+namespace vdh {
+
+namespace {
+
+bool ehPacote(const std::string& name) {
+  constexpr std::string_view ext = ".utx";
+  return name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+std::vector<std::string> candidatos(const std::string& pool) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(toPath(pool), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::string name = fromPath(it->path().filename());
+    if (ehPacote(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int64_t agoraNs(const Launcher& l) {
+  if (l.platform.clock) return l.platform.clock->wallNs();
+  return SystemClock().wallNs();
+}
+
+}  // namespace
+
+void sortearTela(Launcher& l) {
+  if (!l.telas) return;
+  const std::string clientDir = l.clientDir();
+  std::string pool = joinPath(clientDir, l.telasPasta);
+  auto nomes = candidatos(pool);
+  if (nomes.empty()) return;
+  std::string alvo = joinPath(clientDir, l.telasArquivo);
+  if (!isDir(parentDir(alvo))) return;
+  auto n = static_cast<int64_t>(nomes.size());
+  auto escolhido = static_cast<size_t>(((agoraNs(l) % n) + n) % n);
+  copiarArquivo(joinPath(pool, nomes[escolhido]), alvo);
+}
+
+}  // namespace vdh

@@ -1,0 +1,47 @@
+#pragma once
+// Lines of script on their way to the page's event streams, in posting order.
+// Lines posted while no stream is open wait for the next one, so an answer or
+// an event raised before the page has connected still arrives.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace vdh {
+
+class EventFanout {
+ public:
+  struct Stream;
+  using StreamPtr = std::shared_ptr<Stream>;
+
+  void post(const std::string& line);
+  StreamPtr open();
+  void close(const StreamPtr& s);
+  // The next line for `s`; nullopt when none came within `wait` or the fanout stopped.
+  std::optional<std::string> next(const StreamPtr& s, std::chrono::milliseconds wait);
+  // Every stream has been closed for at least `d`, after one had been open.
+  bool goneFor(std::chrono::milliseconds d) const;
+  void stop();
+  bool stopped() const;
+
+ private:
+  static constexpr size_t kMaxWaiting = 10000;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::list<StreamPtr> streams_;
+  std::deque<std::string> waiting_;
+  bool everOpened_ = false;
+  bool stopped_ = false;
+  std::chrono::steady_clock::time_point goneSince_;
+};
+
+struct EventFanout::Stream {
+  std::deque<std::string> lines;
+};
+
+}  // namespace vdh

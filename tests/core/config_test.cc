@@ -1,0 +1,227 @@
+#include "core/config.h"
+
+#include <gtest/gtest.h>
+
+#include "core/fs_util.h"
+#include "launcher_fixture.h"
+
+namespace vdh {
+namespace {
+
+using test::LauncherTest;
+
+struct Settings {
+  std::string server = VDH_DEFAULT_SERVER;
+  std::string sysDir = "system";
+  bool telas = true;
+  std::string telasPasta = "system/vdhtelas";
+  std::string telasArquivo = "SysTextures/VDHTelas.utx";
+  std::string iniClient;
+  std::string instalarEm;
+};
+
+Settings settingsOf(const Launcher& l) {
+  return {l.server, l.sysDir, l.telas, l.telasPasta, l.telasArquivo, l.iniClient, l.instalarEm};
+}
+
+void expectSettings(const Settings& got, const Settings& want, const std::string& ini) {
+  EXPECT_EQ(got.server, want.server) << ini;
+  EXPECT_EQ(got.sysDir, want.sysDir) << ini;
+  EXPECT_EQ(got.telas, want.telas) << ini;
+  EXPECT_EQ(got.telasPasta, want.telasPasta) << ini;
+  EXPECT_EQ(got.telasArquivo, want.telasArquivo) << ini;
+  EXPECT_EQ(got.iniClient, want.iniClient) << ini;
+  EXPECT_EQ(got.instalarEm, want.instalarEm) << ini;
+}
+
+class ReadIniTest : public LauncherTest {
+ protected:
+  Settings read(const std::string& content) {
+    Launcher fresh(platform);
+    readIni(fresh, box.write("launcher.ini", content));
+    return settingsOf(fresh);
+  }
+};
+
+TEST_F(ReadIniTest, AppliesEachKeyByItsRule) {
+  auto with = [](auto change) {
+    Settings s;
+    change(s);
+    return s;
+  };
+  struct Case {
+    std::string ini;
+    Settings want;
+  };
+  const Case cases[] = {
+      {"Telas = N\xC3\x83O", with([](Settings& s) { s.telas = false; })},
+      {"telas = nao", with([](Settings& s) { s.telas = false; })},
+      {"telas=FALSE", with([](Settings& s) { s.telas = false; })},
+      {"telas = 0", with([](Settings& s) { s.telas = false; })},
+      {"telas =", {}},
+      {"telas = sim", {}},
+      {"telas = 00", {}},
+      {"telas = no", {}},
+      {"SERVIDOR = https://outro.example///",
+       with([](Settings& s) { s.server = "https://outro.example"; })},
+      {"servidor = http://a.example:8080/x/",
+       with([](Settings& s) { s.server = "http://a.example:8080/x"; })},
+      {"servidor =   ", {}},
+      {"servidor = ///", {}},
+      {"servidor", {}},
+      {"= https://x.example", {}},
+      {"pasta client = D:\\Q4", {}},
+      {"# servidor = https://x.example\n   # telas = 0", {}},
+      {"pasta_client =  D:\\Jogos\\Q4 Vord Helm\\.. ",
+       with([](Settings& s) { s.iniClient = "D:\\Jogos\\Q4 Vord Helm\\.."; })},
+      {"pasta_client =", {}},
+      {"Pasta_Instalacao = E:\\Q4=novo", with([](Settings& s) { s.instalarEm = "E:\\Q4=novo"; })},
+      {"pasta_sistema = ..\\x", {}},
+      {"pasta_sistema = C:\\x", {}},
+      {"pasta_sistema =", {}},
+      {"pasta_sistema = Sys\\Bin\\", with([](Settings& s) { s.sysDir = "Sys/Bin"; })},
+      {"pasta_sistema = Bin\npasta_sistema = ../fora", with([](Settings& s) { s.sysDir = "Bin"; })},
+      {"pasta_sistema = A\npasta_sistema = B", with([](Settings& s) { s.sysDir = "B"; })},
+      {"telas_pasta = System\\Telas\\.\\Novas",
+       with([](Settings& s) { s.telasPasta = "System/Telas/Novas"; })},
+      {"telas_arquivo = /abs/x.utx", {}},
+      {"telas_arquivo = Tex\\T.utx", with([](Settings& s) { s.telasArquivo = "Tex/T.utx"; })},
+      {"servidor = https://crlf.example\r\ntelas = nao\r\n", with([](Settings& s) {
+         s.server = "https://crlf.example";
+         s.telas = false;
+       })},
+      // The byte-order mark is not white space: the first line's key is not recognised.
+      {"\xEF\xBB\xBFservidor = https://bom.example\ntelas = 0",
+       with([](Settings& s) { s.telas = false; })},
+  };
+  for (const auto& c : cases) expectSettings(read(c.ini), c.want, c.ini);
+}
+
+TEST_F(ReadIniTest, StopsAtTheFirstLineOfTheLimitOrLonger) {
+  const std::string before = "telas = 0\n";
+  const std::string after = "pasta_sistema = Depois\n";
+  struct Case {
+    std::string longLine;
+    bool readOn;
+  };
+  const Case cases[] = {
+      {std::string(65535, 'x') + "\n", true},
+      {std::string(65536, 'x') + "\n", false},
+      {std::string(65534, 'x') + "\r\n", true},
+      {std::string(65535, 'x') + "\r\n", false},  // the carriage return counts
+  };
+  for (const auto& c : cases) {
+    Settings got = read(before + c.longLine + after);
+    EXPECT_FALSE(got.telas) << c.longLine.size();
+    EXPECT_EQ(got.sysDir, c.readOn ? "Depois" : "system") << c.longLine.size();
+  }
+}
+
+TEST_F(ReadIniTest, LastLineWithoutLineFeedHasTheSameLimit) {
+  auto lastLine = [](size_t size) {
+    std::string line = "pasta_sistema = Ultima";
+    return line + std::string(size - line.size(), ' ');
+  };
+  EXPECT_EQ(read("telas = 0\n" + lastLine(65535)).sysDir, "Ultima");
+  EXPECT_EQ(read("telas = 0\n" + lastLine(65536)).sysDir, "system");
+}
+
+TEST_F(ReadIniTest, MissingFileKeepsEveryDefault) {
+  Launcher fresh(platform);
+  readIni(fresh, box.path("nao-existe.ini"));
+  expectSettings(settingsOf(fresh), {}, "(missing)");
+}
+
+class CopiarLauncherTest : public LauncherTest {
+ protected:
+  CopiarLauncherTest() {
+    l.exeDir = box.path("launcher");
+    l.exePath = box.write("launcher/vordhelm-launcher", exeBytes);
+    makeDirs(box.path("install"));
+  }
+  const std::string exeBytes = std::string(
+      "\x7f"
+      "ELF\0\1\2 launcher bytes\r\n",
+      24);
+};
+
+TEST_F(CopiarLauncherTest, CopiesTheRunningExecutableUnderTheCopyName) {
+  box.write("install/Vordhelm-Launcher", "old copy");
+  copiarLauncherPara(l, box.path("install"));
+  EXPECT_EQ(box.read("install/Vordhelm-Launcher"), exeBytes);
+  EXPECT_FALSE(box.exists("install/Vordhelm-Launcher.tmp"));
+#ifndef _WIN32
+  auto perms = fs::status(toPath(box.path("install/Vordhelm-Launcher"))).permissions();
+  EXPECT_EQ(perms & fs::perms::all, static_cast<fs::perms>(0755));
+#endif
+}
+
+TEST_F(CopiarLauncherTest, IniKeepsEverythingButTheFolderKeys) {
+  box.write("launcher/launcher.ini",
+            "# Comentario\r\n"
+            "servidor = https://s.example\r\n"
+            "Pasta_Client = D:\\x\r\n"
+            "\r\n"
+            "  PASTA_INSTALACAO  =E:\\y\n"
+            "pasta_client\n"
+            "  Telas =  0  \n"
+            "pasta_sistema=Bin\r\n"
+            "\r\n"
+            "\n"
+            "\r\n");
+  copiarLauncherPara(l, box.path("install"));
+  EXPECT_EQ(box.read("install/launcher.ini"),
+            "# Comentario\r\n"
+            "servidor = https://s.example\r\n"
+            "\r\n"
+            "  Telas =  0  \r\n"
+            "pasta_sistema=Bin\r\n");
+}
+
+TEST_F(CopiarLauncherTest, WithoutARunningIniWritesTheTwoLineFile) {
+  l.server = "https://meu.example";
+  copiarLauncherPara(l, box.path("install"));
+  EXPECT_EQ(box.read("install/launcher.ini"),
+            "# Q4 Vordhelm - configuracao do launcher\r\nservidor = https://meu.example\r\n");
+}
+
+TEST_F(CopiarLauncherTest, ReplacesAnIniThatIsThere) {
+  box.write("install/launcher.ini", "pasta_client = antigo\nmuito mais texto do que o novo\n");
+  box.write("launcher/launcher.ini", "telas = 0");
+  copiarLauncherPara(l, box.path("install"));
+  EXPECT_EQ(box.read("install/launcher.ini"), "telas = 0\r\n");
+}
+
+TEST_F(CopiarLauncherTest, WritesNothingIntoTheLaunchersOwnFolder) {
+  // A folder that differs only in letter case is the same one on Windows; it is
+  // made here so that a wrong answer would leave files in it.
+  makeDirs(box.path("LAUNCHER"));
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  const std::string targets[] = {
+      l.exeDir,
+      l.exeDir + sep,
+      box.path("LAUNCHER") + sep,
+      box.path("launcher/sub/..") + sep + ".",
+  };
+  for (auto style : {PathStyle::Posix, PathStyle::Windows}) {
+    platform.pathStyle = style;
+    for (const auto& target : targets) {
+      copiarLauncherPara(l, target);
+      for (const char* dir : {"launcher", "LAUNCHER"}) {
+        for (const char* name : {"Vordhelm-Launcher", "Vordhelm-Launcher.tmp", "launcher.ini"}) {
+          EXPECT_FALSE(box.exists(std::string(dir) + "/" + name)) << target << " " << name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CopiarLauncherTest, WindowsStyleUsesTheWindowsCopyName) {
+  platform.pathStyle = PathStyle::Windows;
+  platform.launcherCopyName = "Vordhelm-Launcher.exe";
+  copiarLauncherPara(l, box.path("install"));
+  EXPECT_EQ(box.read("install/Vordhelm-Launcher.exe"), exeBytes);
+}
+
+}  // namespace
+}  // namespace vdh

@@ -1,0 +1,247 @@
+#include "core/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/dados.h"
+#include "core/fs_util.h"
+#include "core/idioma.h"
+#include "core/launcher.h"
+#include "platform/linux/desktop_linux.h"
+#include "support/client_tree.h"
+#include "support/memory_webview.h"
+#include "support/posix_fake_program.h"
+#include "support/test_server.h"
+
+namespace vdh {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Reply;
+
+class MapEnv final : public Environment {
+ public:
+  std::optional<std::string> get(const std::string&) const override { return std::nullopt; }
+};
+
+const std::vector<std::string> kNames = {"vdhInit",     "vdhUpdate",   "vdhPlay",
+                                         "vdhOpen",     "vdhStatus",   "vdhIdioma",
+                                         "vdhInstalar", "vdhCancelar", "vdhEscolherPasta"};
+
+class Bridge : public test::SandboxTest {
+ protected:
+  Bridge() {
+    tree.platform().env = &env;
+    tree.platform().desktop = &desktop;
+    l.server = server.origin();
+    l.http = newHttpClient({});
+    l.timings.statusLimit = 500ms;
+    l.w = &view;
+    l.events = &events;
+    bindScriptFunctions(l, view);
+  }
+
+  Json answerValue(const test::MemoryWebView::Answer& a) { return Json::parse(a.json); }
+
+  test::TestServer server;
+  test::ClientTree tree{box};
+  Launcher& l = tree.launcher();
+  MapEnv env;
+  LinuxDesktop desktop;
+  test::MemoryWebView view;
+  PageEvents events{view};
+  test::FakeProgram browser{box, "xdg-open"};
+};
+
+TEST_F(Bridge, BindsTheNineFunctionsInTheirOrder) {
+  EXPECT_EQ(view.order(), kNames);
+}
+
+TEST_F(Bridge, ArgumentsThatDoNotFitAreRejectedBeforeAnyNativeCall) {
+  struct Case {
+    const char* fn;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"vdhUpdate", "[]"},
+      {"vdhUpdate", "[\"true\"]"},
+      {"vdhUpdate", "[1]"},
+      {"vdhUpdate", "[true,true]"},
+      {"vdhUpdate", "[{}]"},
+      {"vdhIdioma", "[]"},
+      {"vdhIdioma", "[true]"},
+      {"vdhIdioma", "[\"en\",\"pt\"]"},
+      {"vdhIdioma", "[[\"en\"]]"},
+      {"vdhIdioma", "{\"0\":\"en\"}"},
+      {"vdhIdioma", "en"},
+      {"vdhOpen", "[]"},
+      {"vdhOpen", "[42]"},
+      {"vdhOpen", "[\"https://a/\",1]"},
+      {"vdhInit", "[1]"},
+      {"vdhPlay", "[null]"},
+      {"vdhStatus", "[\"x\"]"},
+      {"vdhInstalar", "[]"},
+      {"vdhInstalar", "[false]"},
+      {"vdhCancelar", "[false]"},
+      {"vdhEscolherPasta", "[\"\"]"},
+  };
+  for (const auto& c : cases) {
+    auto a = view.call(c.fn, c.args);
+    EXPECT_FALSE(a.ok) << c.fn << c.args;
+    Json why = Json::parse(a.json, nullptr, false);
+    EXPECT_TRUE(why.is_string() && !why.get<std::string>().empty()) << c.fn << c.args << a.json;
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(server.hits("/api/launcher"), 0) << "an update run started";
+  EXPECT_EQ(server.hits("/api/status"), 0);
+  EXPECT_EQ(l.dados.get().Idioma, "");
+  EXPECT_FALSE(box.exists("data/launcher.json"));
+  EXPECT_TRUE(browser.runs().empty());
+
+  // The same functions with fitting arguments do reach the native side.
+  EXPECT_TRUE(view.call("vdhUpdate", "[false]").ok);
+  EXPECT_TRUE(server.waitForHits("/api/launcher", 1));
+  EXPECT_EQ(view.call("vdhIdioma", "[\"en\"]").json, "\"en\"");
+}
+
+TEST_F(Bridge, NullStandsForFalseOrTheEmptyText) {
+  auto idioma = view.call("vdhIdioma", "[null]");
+  EXPECT_TRUE(idioma.ok);
+  EXPECT_EQ(idioma.json, "\"pt\"");
+  auto open = view.call("vdhOpen", "[null]");
+  EXPECT_FALSE(open.ok);
+  EXPECT_EQ(open.json, "\"link inválido\"");
+  auto update = view.call("vdhUpdate", "[null]");
+  EXPECT_TRUE(update.ok);
+  EXPECT_EQ(update.json, "null");
+  EXPECT_TRUE(server.waitForHits("/api/launcher", 1));
+}
+
+TEST_F(Bridge, OutcomesBecomeResolutionsOrRejections) {
+  struct Case {
+    const char* fn;
+    const char* args;
+    bool ok;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"vdhCancelar", "[]", true, "null"},
+      {"vdhIdioma", "[\"en\"]", true, "\"en\""},
+      {"vdhIdioma", "[\"EN\"]", true, "\"en\""},
+      {"vdhOpen", "[\"https://q4.example/\"]", true, "null"},
+      {"vdhOpen", "[\"ftp://q4.example/\"]", false, "\"link inválido\""},
+      {"vdhPlay", "[]", true,
+       "\"O client do Q4 Vord Helm não está instalado. Clique em Instalar client.\""},
+  };
+  for (const auto& c : cases) {
+    auto a = view.call(c.fn, c.args);
+    EXPECT_EQ(a.ok, c.ok) << c.fn << c.args;
+    EXPECT_EQ(a.json, c.json) << c.fn << c.args;
+  }
+}
+
+TEST_F(Bridge, InitDescribesTheClientAndTheLanguage) {
+  l.setClientDir("");
+  auto bare = answerValue(view.call("vdhInit", "[]"));
+  std::vector<std::string> keys;
+  for (auto& [k, v] : bare.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"server", "clientOk", "client", "oldClient",
+                                            "instalarEm", "idiomas", "idioma"}));
+  EXPECT_EQ(bare["server"], server.origin());
+  EXPECT_EQ(bare["clientOk"], false);
+  EXPECT_EQ(bare["client"], "");
+  EXPECT_EQ(bare["idiomas"], false);
+  EXPECT_EQ(bare["idioma"], "pt");
+  EXPECT_TRUE(bare["instalarEm"].is_string());
+
+  tree.makeClient();
+  tree.pack("pt", "Core.int", "pt");
+  tree.pack("en", "Core.int", "en");
+  l.setClientDir(tree.clientRoot());
+  setIdioma(l, "en");
+  auto full = answerValue(view.call("vdhInit", "[]"));
+  EXPECT_EQ(full["clientOk"], true);
+  EXPECT_EQ(full["client"], tree.clientRoot());
+  EXPECT_EQ(full["idiomas"], true);
+  EXPECT_EQ(full["idioma"], "en");
+}
+
+TEST_F(Bridge, StatusFoldsEveryFailureIntoUnreachable) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    Json expect;
+  };
+  const Json down = {{"reachable", false}};
+  const Case cases[] = {
+      {"500", Reply::withStatus(500, "{\"login\":true}"), down},
+      {"404", Reply::withStatus(404), down},
+      {"array", Reply::ok("[1,2]"), down},
+      {"string", Reply::ok("\"up\""), down},
+      {"number", Reply::ok("12"), down},
+      {"null", Reply::ok("null"), down},
+      {"syntax", Reply::ok("{\"login\":"), down},
+      {"empty", Reply::ok(""), down},
+      {"too slow", Reply::ok("{}").delayHeaders(2000ms), down},
+      {"object",
+       Reply::ok("{\"login\":true,\"game\":false,\"online\":7}"),
+       {{"login", true}, {"game", false}, {"online", 7}, {"reachable", true}}},
+      {"server says unreachable",
+       Reply::ok("{\"reachable\":false,\"online\":0}"),
+       {{"reachable", true}, {"online", 0}}},
+      {"first value only",
+       Reply::ok(" {\"online\":1} trailing [garbage"),
+       {{"online", 1}, {"reachable", true}}},
+  };
+  for (const auto& c : cases) {
+    server.serve("/api/status", c.reply);
+    auto a = view.call("vdhStatus", "[]");
+    EXPECT_TRUE(a.ok) << c.name;
+    EXPECT_EQ(answerValue(a), c.expect) << c.name;
+  }
+  server.stop();
+  EXPECT_EQ(status(l), down) << "server gone";
+}
+
+TEST_F(Bridge, OpenAcceptsOnlyExactHttpPrefixesAndPassesOneArgument) {
+  for (const char* bad : {"HTTPS://q4.example/", "Http://q4.example/", "ftp://q4.example/", "",
+                          " http://q4.example/", "http:/q4.example/", "javascript:alert(1)"}) {
+    EXPECT_EQ(openURL(l, bad).text, "link inválido") << bad;
+  }
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(browser.runs().empty());
+
+  const std::string odd = "http://q4.example/a b?c=\"d\"&e=$(touch x);f";
+  EXPECT_FALSE(openURL(l, odd));
+  EXPECT_FALSE(openURL(l, "https://q4.example/"));
+  ASSERT_TRUE(browser.waitForRuns(2));
+  auto runs = browser.runs();
+  EXPECT_EQ(runs[0].args, std::vector<std::string>{odd});
+  EXPECT_EQ(runs[1].args, std::vector<std::string>{"https://q4.example/"});
+  EXPECT_FALSE(exists(runs[0].cwd + "/x"));
+}
+
+TEST_F(Bridge, OpenReportsABrowserThatCannotStart) {
+  const char* old = std::getenv("PATH");
+  std::string saved = old ? old : "";
+  makeDirs(box.path("nothing"));
+  setenv("PATH", box.path("nothing").c_str(), 1);
+  Error e = openURL(l, "https://q4.example/");
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_TRUE(e);
+  EXPECT_NE(e.text, "link inválido");
+  EXPECT_FALSE(e.text.empty());
+}
+
+TEST(PageEventsScript, EveryArgumentIsJsonAndTheCallIsGuarded) {
+  Json args = Json::array(
+      {"a\"b\\c\nd\u2028e\u2029f", 3, true, Json::object({{"k", "v"}}), Json::array({1, "x"})});
+  EXPECT_EQ(PageEvents::script("onStage", args),
+            "window.onStage && window.onStage(\"a\\\"b\\\\c\\nd\\u2028e\\u2029f\",3,true,"
+            "{\"k\":\"v\"},[1,\"x\"])");
+  EXPECT_EQ(PageEvents::script("onCancel", Json::array()), "window.onCancel && window.onCancel()");
+}
+
+}  // namespace
+}  // namespace vdh

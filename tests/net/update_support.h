@@ -1,0 +1,136 @@
+#pragma once
+// Helpers of the download and update-run tests: a recording event sink, a
+// window stand-in that records what is posted to it, and a process starter
+// that really starts programs.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/events.h"
+#include "platform/process.h"
+#include "platform/webview.h"
+
+extern char** environ;
+
+namespace vdh::test {
+
+// Every event as one line, name then the JSON array of its arguments.
+class RecordingSink final : public EventSink {
+ public:
+  void emit(const std::string& name, const Json& args) override {
+    std::lock_guard lock(mu_);
+    lines_.push_back(name + " " + args.dump());
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mu_);
+    return lines_;
+  }
+  std::vector<std::string> named(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& line : lines()) {
+      if (line.starts_with(name + " ")) out.push_back(line);
+    }
+    return out;
+  }
+  void clear() {
+    std::lock_guard lock(mu_);
+    lines_.clear();
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// The one stand-in of these tests: no window is needed to see that the
+// self-update asks the message loop to end.
+class RecordingWebView final : public WebView {
+ public:
+  void setFixedSize(int, int) override {}
+  void bind(const std::string&, BoundFn) override {}
+  void resolve(const std::string&, bool, const std::string&) override {}
+  void navigate(const std::string&) override {}
+  void run() override {}
+  void dispatch(std::function<void()> fn) override {
+    std::lock_guard lock(mu_);
+    posted.push_back(std::move(fn));
+  }
+  void eval(const std::string&) override {}
+  void terminate() override { ++terminated; }
+  void* nativeHandle() override { return nullptr; }
+
+  // Runs what was posted, as the UI thread would.
+  void runPosted() {
+    std::vector<std::function<void()>> now;
+    {
+      std::lock_guard lock(mu_);
+      now.swap(posted);
+    }
+    for (auto& fn : now) fn();
+  }
+  size_t postedCount() {
+    std::lock_guard lock(mu_);
+    return posted.size();
+  }
+
+  int terminated = 0;
+
+ private:
+  std::mutex mu_;
+  std::vector<std::function<void()>> posted;
+};
+
+// Starts programs for real with posix_spawn, changing into the working folder
+// first as the launcher's own starter does.
+class SpawnStarter final : public ProcessStarter {
+ public:
+  StartResult start(const ProcessStart& p) override {
+    std::vector<std::string> argv{p.program};
+    argv.insert(argv.end(), p.args.begin(), p.args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!p.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, p.workDir.c_str());
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, p.program.c_str(), &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    StartResult r;
+    r.ok = rc == 0;
+    if (rc != 0) r.error = std::strerror(rc);
+    if (r.ok) {
+      std::lock_guard lock(mu_);
+      started.push_back(p);
+      pids_.push_back(pid);
+    }
+    return r;
+  }
+  StartResult startGame(const std::string& exe, const std::string& workDir) override {
+    return start(ProcessStart{exe, {}, workDir, {}});
+  }
+  StartResult startElevated(const std::string& exe, const std::string& workDir) override {
+    return start(ProcessStart{exe, {}, workDir, {}});
+  }
+  int runAndWait(const ProcessStart&) override { return -1; }
+
+  ~SpawnStarter() override {
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+
+  std::vector<ProcessStart> started;
+
+ private:
+  std::mutex mu_;
+  std::vector<pid_t> pids_;
+};
+
+}  // namespace vdh::test

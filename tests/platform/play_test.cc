@@ -1,0 +1,161 @@
+#include "core/play.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/dados.h"
+#include "core/fs_util.h"
+#include "core/idioma.h"
+#include "platform/linux/process_posix.h"
+#include "support/client_tree.h"
+#include "support/memory_webview.h"
+#include "support/posix_fake_program.h"
+
+namespace vdh {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kNaoInstalado =
+    "O client do Q4 Vord Helm não está instalado. Clique em Instalar client.";
+
+class Play : public test::SandboxTest {
+ protected:
+  Play() { setUp(tree); }
+
+  void setUp(test::ClientTree& t) {
+    t.platform().process = &starter;
+    t.launcher().w = &view;
+    t.launcher().timings.closeAfterPlay = 150ms;
+  }
+
+  // A game that notes where it ran and what the live files held when it started.
+  void makeGame(test::ClientTree& t, const std::string& sys = "system") {
+    t.makeClient();
+    test::writeScript(t.path(sys + "/q4.exe"),
+                      "{ pwd; cat ../SysTextures/VDHTelas.utx 2>/dev/null; echo; "
+                      "cat Core.int 2>/dev/null; } > '" +
+                          box.path("game-ran.part") + "'; mv '" + box.path("game-ran.part") +
+                          "' '" + box.path("game-ran") + "'");
+  }
+  std::string gameRan() {
+    test::waitFor([&] { return !box.read("game-ran").empty(); }, 2000ms);
+    return box.read("game-ran");
+  }
+
+  PosixProcessStarter starter;
+  test::MemoryWebView view;
+  test::ClientTree tree{box};
+  Launcher& l = tree.launcher();
+};
+
+TEST_F(Play, StartsTheGameInItsFolderAndClosesTheLauncherShortlyAfter) {
+  makeGame(tree);
+  tree.write("system/vdhtelas/tela1.utx", "tela 1");
+  tree.write("SysTextures/VDHTelas.utx", "old screen");
+  tree.pack("pt", "Core.int", "pt core");
+  tree.pack("en", "Core.int", "en core");
+  setIdioma(l, "en");
+
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(play(l), "");
+  EXPECT_FALSE(view.terminated());
+  EXPECT_EQ(gameRan(), tree.path("system") + "\ntela 1\nen core");
+  ASSERT_TRUE(test::waitFor([&] { return view.terminated(); }, 2000ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+  EXPECT_TRUE(box.exists("data/arquivos.json"));
+}
+
+TEST_F(Play, AnotherSystemFolderHoldsTheGame) {
+  test::Sandbox own;
+  test::ClientTree t(own, "Bin");
+  setUp(t);
+  makeGame(t, "Bin");
+  EXPECT_EQ(play(t.launcher()), "");
+  EXPECT_EQ(gameRan().substr(0, t.path("Bin").size() + 1), t.path("Bin") + "\n");
+  EXPECT_TRUE(test::waitFor([&] { return view.terminated(); }, 2000ms));
+}
+
+TEST_F(Play, RefusesWhileBusyOrWithoutAClient) {
+  makeGame(tree);
+  ASSERT_TRUE(l.tryBeginWork());
+  EXPECT_EQ(play(l), "Aguarde a atualização terminar.");
+  l.endWork();
+
+  l.setClientDir("");
+  EXPECT_EQ(play(l), kNaoInstalado);
+  l.setClientDir(box.path("elsewhere"));
+  EXPECT_EQ(play(l), kNaoInstalado);
+
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(box.exists("game-ran"));
+  EXPECT_FALSE(view.terminated());
+}
+
+TEST_F(Play, ALanguageThatCannotBeAppliedStopsEverything) {
+  makeGame(tree);
+  tree.write("system/vdhtelas/tela1.utx", "tela 1");
+  tree.write("SysTextures/VDHTelas.utx", "old screen");
+  tree.pack("pt", "Core.int", "pt core");
+  tree.pack("en", "Core.int", "en core");
+  tree.write("system/Core.int/held", "");  // nothing can take the target's place
+  setIdioma(l, "en");
+
+  EXPECT_EQ(play(l),
+            "Não foi possível trocar o idioma (system\\Core.int). Feche o jogo, se estiver "
+            "aberto, e clique em Jogar de novo.");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(box.exists("game-ran"));
+  EXPECT_EQ(tree.read("SysTextures/VDHTelas.utx"), "old screen");
+  EXPECT_FALSE(view.terminated());
+}
+
+TEST_F(Play, AGameThatCannotStartLeavesTheLauncherOpen) {
+  makeGame(tree);
+  chmod(tree.path("system/q4.exe").c_str(), 0644);
+  std::string r = play(l);
+  EXPECT_EQ(r.rfind("Não foi possível abrir o jogo: ", 0), 0u) << r;
+  EXPECT_GT(r.size(), std::string("Não foi possível abrir o jogo: ").size());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(view.terminated());
+}
+
+// Elevation exists only on Windows; this starter answers as Windows would.
+class ElevatingStarter final : public ProcessStarter {
+ public:
+  StartResult start(const ProcessStart&) override { return {}; }
+  StartResult startGame(const std::string&, const std::string&) override {
+    return {false, true, "A operação solicitada requer elevação."};
+  }
+  StartResult startElevated(const std::string& exe, const std::string& dir) override {
+    elevated.push_back(exe + "|" + dir);
+    return declines ? StartResult{false, false, "A operação foi cancelada pelo usuário."}
+                    : StartResult{true, false, ""};
+  }
+  int runAndWait(const ProcessStart&) override { return -1; }
+  bool declines = false;
+  std::vector<std::string> elevated;
+};
+
+TEST_F(Play, AGameThatNeedsElevationIsStartedThroughTheElevatedRequest) {
+  makeGame(tree);
+  ElevatingStarter elevating;
+  tree.platform().process = &elevating;
+  elevating.declines = true;
+  EXPECT_EQ(play(l),
+            "Não foi possível abrir o jogo como administrador: A operação foi cancelada pelo "
+            "usuário.");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(view.terminated());
+
+  elevating.declines = false;
+  EXPECT_EQ(play(l), "");
+  EXPECT_EQ(elevating.elevated.back(), tree.path("system/q4.exe") + "|" + tree.path("system"));
+  EXPECT_TRUE(test::waitFor([&] { return view.terminated(); }, 2000ms));
+}
+
+}  // namespace
+}  // namespace vdh

@@ -1,0 +1,44 @@
+#include "support/client_tree.h"
+
+#include "core/fs_util.h"
+
+namespace vdh::test {
+
+ClientTree::ClientTree(const Sandbox& box, std::string sysDir)
+    : box_(box), sysDir_(std::move(sysDir)) {
+  platform_.clock = &clock_;
+  launcher_ = std::make_unique<Launcher>(platform_);
+  launcher_->sysDir = sysDir_;
+  launcher_->dataDir = box_.path("data");
+  launcher_->exeDir = box_.path("exe");
+  makeDirs(launcher_->dataDir);
+  makeDirs(clientRoot());
+  launcher_->setClientDir(clientRoot());
+}
+
+void ClientTree::makeClient(std::string_view exeContent) {
+  write(sysDir_ + "/q4.exe", exeContent);
+  write(sysDir_ + "/vdh_client.ini", "");
+}
+
+std::string ClientTree::path(std::string_view rel) const {
+  return box_.path("client/" + std::string(rel));
+}
+
+std::string ClientTree::write(std::string_view rel, std::string_view content) const {
+  return box_.write("client/" + std::string(rel), content);
+}
+
+std::string ClientTree::read(std::string_view rel) const {
+  return box_.read("client/" + std::string(rel));
+}
+
+bool ClientTree::exists(std::string_view rel) const {
+  return box_.exists("client/" + std::string(rel));
+}
+
+void ClientTree::pack(std::string_view code, std::string_view rel, std::string_view content) const {
+  write(sysDir_ + "/vdh_idioma/" + std::string(code) + "/" + std::string(rel), content);
+}
+
+}  // namespace vdh::test

@@ -1,0 +1,86 @@
+#pragma once
+// The web-view host interface held in memory: it records what is bound, how
+// each call is answered and what script reaches the page, and lets a test
+// call a bound function as the page would.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/webview.h"
+
+namespace vdh::test {
+
+class MemoryWebView final : public WebView {
+ public:
+  struct Answer {
+    std::string seq;
+    bool ok = false;
+    std::string json;
+  };
+
+  void setFixedSize(int, int) override {}
+  void bind(const std::string& name, BoundFn fn) override {
+    std::lock_guard lock(mu_);
+    order_.push_back(name);
+    fns_[name] = std::move(fn);
+  }
+  void resolve(const std::string& seq, bool ok, const std::string& json) override {
+    std::lock_guard lock(mu_);
+    answers_.push_back({seq, ok, json});
+  }
+  void navigate(const std::string&) override {}
+  void run() override {}
+  // Runs at once on the caller's thread: enough for a recording host.
+  void dispatch(std::function<void()> fn) override { fn(); }
+  void eval(const std::string& js) override {
+    std::lock_guard lock(mu_);
+    scripts_.push_back(js);
+  }
+  void terminate() override {
+    std::lock_guard lock(mu_);
+    terminated_ = true;
+  }
+  void* nativeHandle() override { return nullptr; }
+
+  // Calls `name` with the JSON array text `args`; the answer it got, if any.
+  Answer call(const std::string& name, const std::string& args) {
+    BoundFn fn;
+    std::string seq;
+    {
+      std::lock_guard lock(mu_);
+      fn = fns_.at(name);
+      seq = std::to_string(++calls_);
+    }
+    fn(seq, args);
+    std::lock_guard lock(mu_);
+    for (const auto& a : answers_) {
+      if (a.seq == seq) return a;
+    }
+    return {seq, false, "<no answer>"};
+  }
+  std::vector<std::string> order() const {
+    std::lock_guard lock(mu_);
+    return order_;
+  }
+  std::vector<std::string> scripts() const {
+    std::lock_guard lock(mu_);
+    return scripts_;
+  }
+  bool terminated() const {
+    std::lock_guard lock(mu_);
+    return terminated_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> order_;
+  std::map<std::string, BoundFn> fns_;
+  std::vector<Answer> answers_;
+  std::vector<std::string> scripts_;
+  int calls_ = 0;
+  bool terminated_ = false;
+};
+
+}  // namespace vdh::test
