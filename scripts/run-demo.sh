@@ -1,9 +1,62 @@
 #!/usr/bin/env bash
-# Placeholder until the demo community lands: starts the launcher window.
+# `make run`: starts the demo community on the loopback interface and the
+# launcher against it, from a demo folder with a fresh data folder. The window
+# build when a display is there, the web build (open its address in a browser)
+# otherwise. Ctrl-C stops everything this script started.
+#
+#   scripts/run-demo.sh [BUILD-DIR]
 set -euo pipefail
-build=${1:-build}
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "Sem tela gráfica (DISPLAY não definido): não é possível abrir a janela do launcher." >&2
-  exit 1
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build}
+build=$(cd "$build" && pwd)
+demo="$root/demo"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  binary="$build/bin/vordhelm-launcher"
+else
+  binary="$build/bin/vordhelm-launcher-web"
+  echo "Sem tela gráfica: usando o launcher web (abra o endereço que ele mostrar num navegador)."
 fi
-exec "$build/bin/vordhelm-launcher"
+[[ -x "$binary" ]] || { echo "Falta $binary: rode 'make build' antes." >&2; exit 1; }
+
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+origin="http://127.0.0.1:$port"
+
+# The launcher as a player has it: its copy and launcher.ini side by side.
+mkdir -p "$demo/launcher"
+exe="$demo/launcher/Vordhelm-Launcher"
+rm -f "$exe" "$exe.old" "$exe.new"
+cp "$binary" "$exe"
+cat >"$demo/launcher/launcher.ini" <<INI
+# Demo: the community served by nginx on this machine.
+servidor = $origin
+pasta_instalacao = $demo/jogo
+INI
+# A fresh data folder: no saved choices, no hash cache.
+rm -rf "$demo/dados"
+mkdir -p "$demo/dados"
+
+community_pid="" launcher_pid=""
+cleanup() {
+  trap - EXIT INT TERM
+  [[ -n "$launcher_pid" ]] && kill "$launcher_pid" 2>/dev/null || true
+  [[ -n "$community_pid" ]] && kill "$community_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+bash "$root/scripts/demo-community.sh" --build "$build" --port "$port" --launcher "$exe" &
+community_pid=$!
+for _ in $(seq 1 300); do
+  curl -fsS -o /dev/null "$origin/api/status" 2>/dev/null && break
+  kill -0 "$community_pid" 2>/dev/null || { echo "A comunidade de demonstração não subiu." >&2; exit 1; }
+  sleep 0.1
+done
+echo "Comunidade de demonstração em $origin"
+
+LOCALAPPDATA="$demo/dados" XDG_DATA_HOME="$demo/dados" "$exe" &
+launcher_pid=$!
+wait "$launcher_pid" || true
+launcher_pid=""

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Runs the cross-built core tests under wine.
+# Runs the cross-built tests under wine, in a wine prefix of their own inside
+# the build folder.
 set -euo pipefail
 build=${1:-build-win}
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/$build/wineprefix}
+# No Mono or Gecko installer prompts while the prefix is made, and no windows:
+# the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver -w || true
+  mkdir -p "$WINEPREFIX"
+  DISPLAY= timeout 300 wineboot --init >/dev/null 2>&1 || true
+  timeout 120 wineserver -w || true
 fi
-cd "$build" && ctest --output-on-failure
+cd "$build" && ctest --output-on-failure --timeout 600

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 #include <vector>
 
 #include "core/fs_util.h"

@@ -16,7 +16,6 @@ namespace vdh {
 namespace {
 
 constexpr uint64_t kSpaceMargin = 256ull * 1024 * 1024;
-constexpr size_t kBlock = 1 << 20;
 
 const char* const kDamaged =
     "O arquivo do client está danificado e foi apagado. Clique em Instalar client para baixar de "

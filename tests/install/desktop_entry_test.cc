@@ -58,10 +58,8 @@ TEST_F(DesktopEntry, FindsTheDesktopFolder) {
 // program it starts records the path it was started as and its folder.
 TEST_F(DesktopEntry, StartsTheLauncherWhateverItsPathHolds) {
   const char* const nasty[] = {
-      "Q4 Vord Helm",
-      "Jogo's \"aspas\"",
-      "cifrão $HOME e `crase` e %u por cento",
-      "barra \\ invertida \\\\ dupla",
+      "Q4 Vord Helm",           "Jogo's \"aspas\"",
+      "cifrão $HOME e `crase`", "barra \\ invertida \\\\ dupla",
       "Игры 游戏 ação",
   };
   setenv("XDG_DESKTOP_DIR", box.path("mesa").c_str(), 1);
@@ -70,11 +68,11 @@ TEST_F(DesktopEntry, StartsTheLauncherWhateverItsPathHolds) {
   LinuxDesktop desktop;
   for (const char* name : nasty) {
     SCOPED_TRACE(name);
-    const std::string dir = joinPath(box.dir(), name);
+    const std::string dir = box.dir() + "/" + name;  // joinPath would turn "\\" into "/"
     makeDirs(dir);
     const std::string exe = dir + "/Vordhelm-Launcher";
-    box.write(std::string(name) + "/Vordhelm-Launcher",
-              "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$PWD\" > " + test::shq(out) + "\n");
+    writeFileDirect(exe,
+                    "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$PWD\" > " + test::shq(out) + "\n");
     ASSERT_TRUE(test::sh("chmod +x " + test::shq(exe)));
     removeFile(out);
 
@@ -109,6 +107,13 @@ TEST_F(DesktopEntry, ReplacesAnExistingShortcutAndNeedsADesktop) {
   EXPECT_NE(text.find("Path=/opt/q4\n"), std::string::npos);
   EXPECT_NE(text.find("Icon="), std::string::npos);
   EXPECT_FALSE(box.exists("mesa/.Q4 Vord Helm.desktop.tmp"));
+
+  // A percent sign would start a field code; it is doubled. (GIO cannot start
+  // such an entry: it looks the program up before expanding field codes.)
+  ASSERT_TRUE(desktop.createShortcut("/opt/100%u/Vordhelm-Launcher", "/opt/100%u"));
+  text = box.read("mesa/Q4 Vord Helm.desktop");
+  EXPECT_NE(text.find("Exec=\"/opt/100%%u/Vordhelm-Launcher\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Path=/opt/100%u\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/dados.h"
 #include "core/fs_util.h"
@@ -49,28 +50,42 @@ class InstallFlow : public ::testing::Test {
     serveManifest(manifestWithClient());
     folder = box.path("jogos/Q4 Vord Helm");
   }
-  ~InstallFlow() override { unsetenv("XDG_DESKTOP_DIR"); }
+  // The install task runs detached and, after a success, goes on with an update
+  // run: the launcher must outlive both.
+  ~InstallFlow() override {
+    if (!rig.log.named("onInstalled").empty()) {
+      test::waitFor([&] { return !rig.log.named("onDone").empty(); });
+    }
+    test::waitFor([&] { return !rig.l.isWorking(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unsetenv("XDG_DESKTOP_DIR");
+  }
 
   std::string manifestWithClient() const {
-    Json m = {{"files", Json::array({{{"path", "system/q4.exe"},
-                                      {"size", 200 * 1024},
-                                      {"sha256", test::sha256Hex(test::packageBytes(200 * 1024))}}})},
-              {"client",
-               {{"path", "cliente/pacote.zip"},
-                {"size", zip.size()},
-                {"sha256", test::sha256Hex(zip)},
-                {"unpacked", 290 * 1024}}}};
+    Json m = {
+        {"files", Json::array({{{"path", "system/q4.exe"},
+                                {"size", 200 * 1024},
+                                {"sha256", test::sha256Hex(test::packageBytes(200 * 1024))}}})},
+        {"client",
+         {{"path", "cliente/pacote.zip"},
+          {"size", zip.size()},
+          {"sha256", test::sha256Hex(zip)},
+          {"unpacked", 290 * 1024}}}};
     return m.dump();
   }
-  void serveManifest(const std::string& json) { rig.server.serve("/api/launcher", Reply::ok(json)); }
+  void serveManifest(const std::string& json) {
+    rig.server.serve("/api/launcher", Reply::ok(json));
+  }
 
   // Clicks the install button and waits for the install task's own ending.
   std::string install(const std::string& typed) {
     rig.log.clear();
     EXPECT_EQ(instalarBotao(rig.l, typed), "");
-    EXPECT_TRUE(test::waitFor([&] {
-      return !rig.log.named("onInstalled").empty() || !rig.log.named("onInstallError").empty();
-    }, std::chrono::milliseconds(20000)));
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+          return !rig.log.named("onInstalled").empty() || !rig.log.named("onInstallError").empty();
+        },
+        std::chrono::milliseconds(20000)));
     auto err = rig.log.texts("onInstallError");
     return err.empty() ? "" : err[0];
   }
@@ -131,8 +146,8 @@ TEST_F(InstallFlow, TheButtonRefusesBadFoldersAndASecondJob) {
     std::string message;
   };
   const Case cases[] = {
-      {"jogos/Q4", "Escolha uma pasta completa, por exemplo " + rig.box.path("home") +
-                       "/Q4 Vord Helm."},
+      {"jogos/Q4",
+       "Escolha uma pasta completa, por exemplo " + rig.box.path("home") + "/Q4 Vord Helm."},
       {"/", "Escolha uma pasta, não a raiz do disco (ex.: /Q4 Vord Helm)."},
       {rig.box.path("antigo"),
        "Essa é a pasta do client antigo. Escolha uma pasta separada para o client novo."},

@@ -37,7 +37,8 @@ class PackageDownload : public ::testing::Test {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
   }
-  std::string url() const { return "/download/cliente/pacote%20v1.zip"; }
+  // The server logs and routes the decoded path; on the wire it is pacote%20v1.zip.
+  std::string url() const { return "/download/cliente/pacote v1.zip"; }
   std::string lowerHash() const { return test::sha256Hex(body); }
 
   // A pause left these bytes behind, with a record that names this package.

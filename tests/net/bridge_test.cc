@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "core/dados.h"
@@ -40,6 +41,19 @@ class Bridge : public test::SandboxTest {
     l.w = &view;
     l.events = &events;
     bindScriptFunctions(l, view);
+  }
+
+  // An update run started by a test works on the launcher in the background:
+  // it must have ended before the launcher goes away.
+  ~Bridge() override {
+    if (server.hits("/api/launcher") == 0) return;
+    test::waitFor([&] {
+      for (const auto& s : view.scripts()) {
+        if (s.rfind("window.onDone", 0) == 0) return !l.isWorking();
+      }
+      return false;
+    });
+    std::this_thread::sleep_for(50ms);
   }
 
   Json answerValue(const test::MemoryWebView::Answer& a) { return Json::parse(a.json); }
@@ -216,10 +230,12 @@ TEST_F(Bridge, OpenAcceptsOnlyExactHttpPrefixesAndPassesOneArgument) {
   EXPECT_FALSE(openURL(l, odd));
   EXPECT_FALSE(openURL(l, "https://q4.example/"));
   ASSERT_TRUE(browser.waitForRuns(2));
-  auto runs = browser.runs();
-  EXPECT_EQ(runs[0].args, std::vector<std::string>{odd});
-  EXPECT_EQ(runs[1].args, std::vector<std::string>{"https://q4.example/"});
-  EXPECT_FALSE(exists(runs[0].cwd + "/x"));
+  std::set<std::vector<std::string>> got;
+  for (const auto& run : browser.runs()) {
+    got.insert(run.args);
+    EXPECT_FALSE(exists(run.cwd + "/x"));
+  }
+  EXPECT_EQ(got, (std::set<std::vector<std::string>>{{odd}, {"https://q4.example/"}}));
 }
 
 TEST_F(Bridge, OpenReportsABrowserThatCannotStart) {

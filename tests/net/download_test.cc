@@ -134,12 +134,15 @@ TEST_F(DownloadTest, EmptyFolderInTheWayIsReplaced) {
 }
 
 TEST_F(DownloadTest, NotFoundIsTriedThreeTimesWithAPauseAfterEach) {
-  auto start = std::chrono::steady_clock::now();
   auto err = fetch("System/gone.u", sha256Of(kAbc));
-  auto took = std::chrono::steady_clock::now() - start;
+  auto end = std::chrono::steady_clock::now();
   EXPECT_EQ(err.text, "Falha ao baixar System/gone.u. Verifique sua internet e tente de novo.");
-  EXPECT_EQ(server.hits("/atualizacoes/System/gone.u"), 3);
-  EXPECT_GE(took, 3 * l.timings.downloadRetryPause);
+  auto reqs = server.requests("/atualizacoes/System/gone.u");
+  ASSERT_EQ(reqs.size(), 3u);
+  const auto pause = l.timings.downloadRetryPause;
+  EXPECT_GE(reqs[1].at - reqs[0].at, pause);
+  EXPECT_GE(reqs[2].at - reqs[1].at, pause);
+  EXPECT_GE(end - reqs[2].at, pause) << "the third failure is followed by a pause too";
   EXPECT_TRUE(reported.empty());
   EXPECT_FALSE(box.exists("client/System")) << "nothing on disk is touched before an answer";
 }

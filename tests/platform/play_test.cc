@@ -38,7 +38,8 @@ class Play : public test::SandboxTest {
     test::writeScript(t.path(sys + "/q4.exe"),
                       "{ pwd; cat ../SysTextures/VDHTelas.utx 2>/dev/null; echo; "
                       "cat Core.int 2>/dev/null; } > '" +
-                          box.path("game-ran") + "'");
+                          box.path("game-ran.part") + "'; mv '" + box.path("game-ran.part") +
+                          "' '" + box.path("game-ran") + "'");
   }
   std::string gameRan() {
     test::waitFor([&] { return !box.read("game-ran").empty(); }, 2000ms);

@@ -40,6 +40,7 @@ LinuxPlatform::LinuxPlatform() {
   platform_.clock = &clock_;
   platform_.createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); };
   platform_.desktop = &desktop_;
+  platform_.process = &process_;
   platform_.createWebView = [](const WindowOptions& o) { return createGtkWebView(o); };
   platform_.dataRoot = [](const Environment& env) { return linuxDataRoot(env); };
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/desktop_linux.h"
+#include "platform/linux/process_posix.h"
 #include "platform/platform.h"
 
 namespace vdh {
@@ -29,6 +30,7 @@ class LinuxPlatform {
   LinuxEnvironment env_;
   SystemClock clock_;
   LinuxDesktop desktop_;
+  PosixProcessStarter process_;
   Platform platform_;
 };
 

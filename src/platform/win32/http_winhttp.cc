@@ -2,12 +2,15 @@
 // windows.h first: winhttp.h relies on its types.
 #include <winhttp.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/http.h"
 #include "platform/win32/proxy_winhttp.h"
-#include "platform/win32/request_watchdog.h"
 #include "platform/win32/utf16.h"
+#include "platform/win32/winhttp_async.h"
 
 namespace vdh {
 
@@ -106,39 +109,55 @@ void setDword(HINTERNET h, DWORD option, DWORD value) {
 
 class WinHttpClient final : public HttpClient {
  public:
-  explicit WinHttpClient(const HttpClientSettings& settings) : settings_(settings) {
-    // No proxy of the session's own: the Windows proxy settings are never
-    // consulted, each request picks its proxy from the environment.
-    session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                           WINHTTP_NO_PROXY_BYPASS, 0);
-    if (!session_) return;
-    const int connect = static_cast<int>(settings.connectTimeout.count());
-    // Body reads wait without limit: the package download runs its own stall timer.
-    WinHttpSetTimeouts(session_, connect, connect, 30000, -1);
-    setDword(session_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
-             static_cast<DWORD>(settings.responseHeaderTimeout.count()));
-  }
+  explicit WinHttpClient(const HttpClientSettings& settings) : settings_(settings) {}
   ~WinHttpClient() override {
-    if (session_) WinHttpCloseHandle(session_);
+    for (auto& [proxy, session] : sessions_) WinHttpCloseHandle(session);
   }
 
   HttpResult get(const HttpRequest& request, HttpSink& sink) override;
 
  private:
-  HttpResult failure(DWORD code, RequestWatchdog* dog);
+  HttpResult run(AsyncRequest& req, const HttpRequest& request, const ProxyChoice& proxy,
+                 HttpSink& sink);
+  HINTERNET sessionFor(const std::string& proxyServer);
 
   HttpClientSettings settings_;
-  HINTERNET session_ = nullptr;
+  std::mutex sessionsMu_;
+  // One session per proxy (a proxy of its own per request is not honoured by
+  // every WinHTTP), each with its own pool of connections; "" goes directly.
+  std::map<std::string, HINTERNET> sessions_;
 };
 
-HttpResult WinHttpClient::failure(DWORD code, RequestWatchdog* dog) {
+HINTERNET WinHttpClient::sessionFor(const std::string& proxyServer) {
+  std::lock_guard lock(sessionsMu_);
+  auto it = sessions_.find(proxyServer);
+  if (it != sessions_.end()) return it->second;
+  // The Windows proxy settings are never consulted: no proxy, or the one the
+  // environment names. Asynchronous, so that a request in flight can be given up at once.
+  const std::wstring named = widen(proxyServer);
+  HINTERNET session =
+      proxyServer.empty()
+          ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                        WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC)
+          : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, named.c_str(),
+                        WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+  if (!session) return nullptr;
+  const int connect = static_cast<int>(settings_.connectTimeout.count());
+  // Body reads wait without limit: the package download runs its own stall timer.
+  WinHttpSetTimeouts(session, connect, connect, 30000, -1);
+  setDword(session, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+           static_cast<DWORD>(settings_.responseHeaderTimeout.count()));
+  sessions_.emplace(proxyServer, session);
+  return session;
+}
+
+HttpResult failure(AsyncRequest::Step step, DWORD code) {
   HttpResult r;
   r.outcome = HttpResult::Outcome::Failed;
-  const auto fired = dog ? dog->fired() : RequestWatchdog::Fired::No;
-  if (fired == RequestWatchdog::Fired::Cancelled) {
+  if (step == AsyncRequest::Step::Cancelled) {
     r.outcome = HttpResult::Outcome::Cancelled;
     code = ERROR_WINHTTP_OPERATION_CANCELLED;
-  } else if (fired == RequestWatchdog::Fired::TimedOut) {
+  } else if (step == AsyncRequest::Step::TimedOut) {
     code = ERROR_WINHTTP_TIMEOUT;
   }
   r.error = systemErrorText(code);
@@ -146,46 +165,60 @@ HttpResult WinHttpClient::failure(DWORD code, RequestWatchdog* dog) {
 }
 
 HttpResult WinHttpClient::get(const HttpRequest& request, HttpSink& sink) {
-  if (!session_) return failure(GetLastError(), nullptr);
+  using Step = AsyncRequest::Step;
+  if (request.cancel && request.cancel->cancelled()) return failure(Step::Cancelled, 0);
   Target target;
-  if (!crackUrl(request.url, target)) return failure(ERROR_WINHTTP_INVALID_URL, nullptr);
-  Handle connection(WinHttpConnect(session_, target.host.c_str(), target.port, 0));
-  if (!connection.h) return failure(GetLastError(), nullptr);
-  HINTERNET req = WinHttpOpenRequest(connection.h, L"GET", target.pathAndQuery.c_str(), nullptr,
-                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                     target.secure ? WINHTTP_FLAG_SECURE : 0);
-  if (!req) return failure(GetLastError(), nullptr);
-  // From here the watchdog owns the request handle and closes it in the end.
-  RequestWatchdog dog(req, request.cancel, request.totalLimit);
+  if (!crackUrl(request.url, target)) return failure(Step::Failed, ERROR_WINHTTP_INVALID_URL);
+  const ProxyChoice proxy = environmentProxy(request.url);
+  HINTERNET session = sessionFor(proxy.server);
+  if (!session) return failure(Step::Failed, GetLastError());
+  Handle connection(WinHttpConnect(session, target.host.c_str(), target.port, 0));
+  if (!connection.h) return failure(Step::Failed, GetLastError());
+  HINTERNET handle = WinHttpOpenRequest(connection.h, L"GET", target.pathAndQuery.c_str(), nullptr,
+                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                        target.secure ? WINHTTP_FLAG_SECURE : 0);
+  if (!handle) return failure(Step::Failed, GetLastError());
 
-  setDword(req, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
-  setDword(req, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
-           static_cast<DWORD>(settings_.maxRedirects));
-  applyEnvironmentProxy(req, request.url);
-
-  const std::wstring extra = requestHeaders(request.headers);
-  if (!WinHttpSendRequest(req, extra.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extra.c_str(),
-                          static_cast<DWORD>(extra.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !WinHttpReceiveResponse(req, nullptr)) {
-    return failure(GetLastError(), &dog);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (request.totalLimit.count() > 0) {
+    deadline = std::chrono::steady_clock::now() + request.totalLimit;
   }
+  AsyncRequest* req = AsyncRequest::adopt(handle, request.cancel, deadline);
+  HttpResult result = run(*req, request, proxy, sink);
+  req->close();
+  return result;
+}
+
+HttpResult WinHttpClient::run(AsyncRequest& req, const HttpRequest& request,
+                              const ProxyChoice& proxy, HttpSink& sink) {
+  using Step = AsyncRequest::Step;
+  setDword(req.handle(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
+  setDword(req.handle(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS,
+           static_cast<DWORD>(settings_.maxRedirects));
+  applyProxyCredentials(req.handle(), proxy);
+
+  Step step = req.send(requestHeaders(request.headers));
+  if (step == Step::Done) step = req.receiveResponse();
+  if (step != Step::Done) return failure(step, req.error());
 
   HttpResult result;
-  result.status = queryStatus(req);
-  if (!sink.onResponse(result.status, parseHeaders(narrow(queryRawHeaders(req))))) {
+  result.status = queryStatus(req.handle());
+  if (!sink.onResponse(result.status, parseHeaders(narrow(queryRawHeaders(req.handle()))))) {
     result.outcome = HttpResult::Outcome::Stopped;
     return result;
   }
-  std::vector<char> buffer(request.bufferSize > 0 ? request.bufferSize : 64 * 1024);
+  const size_t size = request.bufferSize > 0 ? request.bufferSize : 64 * 1024;
   for (;;) {
+    const char* data = nullptr;
     DWORD got = 0;
-    if (!WinHttpReadData(req, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
-      HttpResult failed = failure(GetLastError(), &dog);
+    step = req.read(size, data, got);
+    if (step != Step::Done) {
+      HttpResult failed = failure(step, req.error());
       failed.status = result.status;
       return failed;
     }
     if (got == 0) break;
-    if (!sink.onBody(buffer.data(), got)) {
+    if (!sink.onBody(data, got)) {
       result.outcome = HttpResult::Outcome::Stopped;
       return result;
     }

@@ -1,7 +1,6 @@
 #include "platform/win32/proxy_winhttp.h"
 
-#include "core/paths.h"
-#include "core/url_origin.h"
+#include "core/proxy.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/utf16.h"
 
@@ -9,57 +8,61 @@ namespace vdh::win {
 
 namespace {
 
-std::string firstSet(const Environment& env, const char* upper, const char* lower) {
-  std::string v = env.value(upper);
-  return v.empty() ? env.value(lower) : v;
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-std::string hostOf(const std::string& url) {
-  std::string origin = urlOrigin(url);
-  std::string host = origin.substr(origin.find("://") + 3);
-  if (!host.empty() && host[0] == '[') return host.substr(0, host.find(']') + 1);
-  return host.substr(0, host.find(':'));
-}
-
-bool excluded(const std::string& host, const std::string& noProxy) {
-  if (host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]") return true;
-  size_t start = 0;
-  while (start <= noProxy.size()) {
-    size_t end = noProxy.find(',', start);
-    if (end == std::string::npos) end = noProxy.size();
-    std::string entry = lowerText(trimSpace(noProxy.substr(start, end - start)));
-    start = end + 1;
-    if (entry.empty()) continue;
-    if (entry == "*") return true;
-    entry = entry.substr(0, entry.rfind(':') == std::string::npos || entry[0] == '['
-                                ? std::string::npos
-                                : entry.rfind(':'));
-    if (!entry.empty() && entry[0] == '.') entry = entry.substr(1);
-    if (host == entry) return true;
-    if (host.size() > entry.size() && host.ends_with("." + entry)) return true;
+std::string percentDecoded(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
   }
-  return false;
+  return out;
+}
+
+ProxyChoice splitProxy(const std::string& proxyUrl) {
+  ProxyChoice out;
+  const size_t scheme = proxyUrl.find("://");
+  std::string authority = proxyUrl.substr(scheme == std::string::npos ? 0 : scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) {
+    const std::string userInfo = authority.substr(0, at);
+    const size_t colon = userInfo.find(':');
+    out.user = percentDecoded(userInfo.substr(0, colon));
+    if (colon != std::string::npos) out.password = percentDecoded(userInfo.substr(colon + 1));
+    authority = authority.substr(at + 1);
+  }
+  out.server = authority;
+  return out;
+}
+
+void setText(HINTERNET request, DWORD option, const std::string& text) {
+  std::wstring wide = widen(text);
+  WinHttpSetOption(request, option, wide.data(), static_cast<DWORD>(wide.size()));
 }
 
 }  // namespace
 
-void applyEnvironmentProxy(HINTERNET request, const std::string& url) {
-  Win32Environment env;
-  const bool secure = url.rfind("https://", 0) == 0;
-  const std::string proxy = secure ? firstSet(env, "HTTPS_PROXY", "https_proxy")
-                                   : firstSet(env, "HTTP_PROXY", "http_proxy");
-  if (proxy.empty()) return;
-  const std::string host = lowerText(hostOf(url));
-  if (excluded(host, firstSet(env, "NO_PROXY", "no_proxy"))) return;
-  const std::string proxyUrl = proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
-  std::string server = urlOrigin(proxyUrl);
-  server = server.substr(server.find("://") + 3);
-  if (server.empty()) return;
-  std::wstring wide = widen(server);
-  WINHTTP_PROXY_INFO info{};
-  info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-  info.lpszProxy = wide.data();
-  WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof(info));
+ProxyChoice environmentProxy(const std::string& url) {
+  const Win32Environment env;
+  const std::string proxy =
+      proxyFor(url, proxyEnvFrom([&env](const char* name) { return env.value(name); }));
+  return proxy.empty() ? ProxyChoice{} : splitProxy(proxy);
+}
+
+void applyProxyCredentials(HINTERNET request, const ProxyChoice& proxy) {
+  if (proxy.server.empty() || proxy.user.empty()) return;
+  setText(request, WINHTTP_OPTION_PROXY_USERNAME, proxy.user);
+  setText(request, WINHTTP_OPTION_PROXY_PASSWORD, proxy.password);
 }
 
 }  // namespace vdh::win

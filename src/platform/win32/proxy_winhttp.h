@@ -8,7 +8,16 @@
 
 namespace vdh::win {
 
-// Sets the request's proxy when the environment names one for `url`.
-void applyEnvironmentProxy(HINTERNET request, const std::string& url);
+struct ProxyChoice {
+  std::string server;  // host:port as WinHTTP names a proxy; "" to go directly
+  std::string user;
+  std::string password;
+};
+
+// The proxy the environment names for `url`.
+ProxyChoice environmentProxy(const std::string& url);
+
+// Gives the request the credentials of its proxy, for the proxy's challenge.
+void applyProxyCredentials(HINTERNET request, const ProxyChoice& proxy);
 
 }  // namespace vdh::win

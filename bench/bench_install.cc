@@ -1,0 +1,46 @@
+// Installs a client package the way the install task does: the resumable,
+// verified download into the folder, then the extraction. Prints nothing on
+// success; the failure's message otherwise.
+//   bench_install URL SIZE SHA256 FOLDER
+#include <iostream>
+#include <string>
+
+#include "core/extract.h"
+#include "core/fs_util.h"
+#include "core/launcher.h"
+#include "core/package_download.h"
+#include "platform/linux/desktop_linux.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: bench_install URL SIZE SHA256 FOLDER\n";
+    return 2;
+  }
+  vdh::SystemClock clock;
+  vdh::LinuxDesktop desktop;
+  vdh::Platform platform;
+  platform.clock = &clock;
+  platform.desktop = &desktop;
+  vdh::Launcher l(platform);
+  l.http = vdh::newHttpClient(vdh::HttpClientSettings{});
+
+  vdh::ClientPkg pkg;
+  pkg.Path = "pacote.zip";
+  pkg.URL = argv[1];
+  pkg.Size = std::stoll(argv[2]);
+  pkg.SHA256 = argv[3];
+  const std::string folder = argv[4];
+  vdh::makeDirs(folder);
+  const std::string package = vdh::joinPath(folder, "pacote.zip");
+
+  auto ctx = vdh::CancelContext::root();
+  if (auto e = vdh::baixarClient(l, ctx, package, pkg)) {
+    std::cerr << e.text << "\n";
+    return 1;
+  }
+  if (auto e = vdh::extrairClient(l, ctx, package, folder)) {
+    std::cerr << e.text << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "core/fs_util.h"
+#include "core/manifest.h"
+#include "support/posix_shell.h"
+#include "support/sandbox.h"
+
+namespace vdh {
+namespace {
+
+using test::sh;
+using test::shOut;
+using test::shq;
+
+std::string publisher() {
+  return fromPath(fs::read_symlink("/proc/self/exe").parent_path() / "vordhelm-publish");
+}
+
+struct Outcome {
+  int status = 0;
+  std::string output;  // stdout and stderr together
+};
+
+struct FileId {
+  ino_t inode;
+  int64_t mtimeNs;
+  bool operator==(const FileId&) const = default;
+};
+
+class PublishTest : public test::SandboxTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(publisher())) << "build the vordhelm-publish target";
+    box.write("client/system/q4.exe", "#!/bin/sh\necho jogo\n");
+    box.write("client/system/vdh_client.ini", "[cliente]\n");
+    box.write("client/system/vdh_idioma/pt/Core.int", "Sim");
+    box.write("client/Maps/Vordhelm.map", std::string(300000, 'm'));
+    box.write("client/Sons/música.uax", "♪");
+    box.write("launcher-build/Vordhelm-Launcher.exe", "MZ launcher 1");
+    box.write("news.json", R"([{"date":"15/12","title":"Novidade","text":"Olá"}])");
+  }
+
+  Outcome publish(const std::string& extra = "", const std::string& out = "tree") {
+    std::string cmd = shq(publisher()) + " --client " + shq(box.path("client")) + " --out " +
+                      shq(box.path(out)) + " --launcher " +
+                      shq(box.path("launcher-build/Vordhelm-Launcher.exe")) + " --news " +
+                      shq(box.path("news.json")) + " --discord https://discord.gg/vdh " + extra;
+    Outcome o;
+    o.output = shOut(cmd + " 2>&1; echo \"<$?>\"");
+    auto at = o.output.rfind('<');
+    o.status = std::stoi(o.output.substr(at + 1));
+    o.output.erase(at);
+    return o;
+  }
+
+  // Inode and time of every file in the tree: a rewrite changes at least one.
+  std::map<std::string, FileId> snapshot(const std::string& dir = "tree") {
+    std::map<std::string, FileId> out;
+    for (auto& e : fs::recursive_directory_iterator(toPath(box.path(dir)))) {
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      out[fromPath(e.path())] = {st.st_ino, statFile(fromPath(e.path())).value.mtimeNs};
+    }
+    return out;
+  }
+
+  std::string sha256Of(const std::string& rel) {
+    return shOut("sha256sum " + shq(box.path(rel)) + " | cut -c1-64");
+  }
+};
+
+TEST_F(PublishTest, WritesATreeTheLauncherUnderstands) {
+  auto o = publish("--server-name Vordhelm --package-name Cliente");
+  ASSERT_EQ(o.status, 0) << o.output;
+
+  auto m = decodeManifest(box.read("tree/api/launcher"));
+  ASSERT_TRUE(m.ok()) << m.error.text;
+  std::map<std::string, std::string> files;  // manifest path -> client file
+  const std::map<std::string, std::string> expected = {
+      {"Maps\\Vordhelm.map", "client/Maps/Vordhelm.map"},
+      {"Sons\\música.uax", "client/Sons/música.uax"},
+      {"system\\q4.exe", "client/system/q4.exe"},
+      {"system\\vdh_client.ini", "client/system/vdh_client.ini"},
+      {"system\\vdh_idioma\\pt\\Core.int", "client/system/vdh_idioma/pt/Core.int"},
+  };
+  ASSERT_EQ(m.value.Files.size(), expected.size());
+  int64_t unpacked = 0;
+  for (const auto& f : m.value.Files) {
+    ASSERT_TRUE(expected.count(f.Path)) << f.Path;
+    const auto& source = expected.at(f.Path);
+    EXPECT_EQ(f.SHA256, sha256Of(source)) << f.Path;
+    EXPECT_EQ(f.Size, static_cast<int64_t>(box.read(source).size())) << f.Path;
+    std::string served = "tree/atualizacoes/" + source.substr(std::string("client/").size());
+    EXPECT_EQ(box.read(served), box.read(source)) << f.Path;
+    unpacked += f.Size;
+  }
+  ASSERT_TRUE(m.value.Launcher.has_value());
+  EXPECT_EQ(m.value.Launcher->Path, "Vordhelm-Launcher.exe");
+  EXPECT_EQ(m.value.Launcher->SHA256, sha256Of("launcher-build/Vordhelm-Launcher.exe"));
+  EXPECT_EQ(box.read("tree/launcher/Vordhelm-Launcher.exe"), "MZ launcher 1");
+  ASSERT_EQ(m.value.News.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(m.value.News[0])["title"], "Novidade");
+
+  ASSERT_TRUE(m.value.Client.has_value());
+  const auto& pkg = *m.value.Client;
+  EXPECT_EQ(pkg.Path, "Cliente.zip");
+  EXPECT_EQ(pkg.SHA256, sha256Of("tree/download/Cliente.zip"));
+  EXPECT_EQ(pkg.Size, statFile(box.path("tree/download/Cliente.zip")).value.size);
+  EXPECT_EQ(pkg.Unpacked, unpacked);
+  EXPECT_TRUE(pkg.URL.empty() && pkg.Pagina.empty());
+  // Info-ZIP's own test of the package, then its contents against the client.
+  ASSERT_TRUE(sh("unzip -tq download/Cliente.zip >/dev/null", box.path("tree")));
+  ASSERT_TRUE(
+      sh("unzip -q tree/download/Cliente.zip -d unpacked && diff -r client unpacked", box.dir()));
+
+  auto config = nlohmann::json::parse(box.read("tree/api/config"));
+  EXPECT_EQ(config["discord"], "https://discord.gg/vdh");
+  auto status = nlohmann::json::parse(box.read("tree/api/status"));
+  EXPECT_EQ(status["login"], true);
+  EXPECT_EQ(status["game"], true);
+  EXPECT_EQ(status["online"], 0);
+  // The hash cache lives beside the tree, where the web server does not serve it.
+  EXPECT_TRUE(box.exists("tree.publish-cache.json"));
+}
+
+TEST_F(PublishTest, RepublishingWithoutChangesTouchesNothing) {
+  ASSERT_EQ(publish().status, 0);
+  auto before = snapshot();
+  std::string package = box.read("tree/download/Q4Vordhelm.zip");
+
+  auto o = publish();
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("0 com hash calculado, 0 gravados, 0 removidos."), std::string::npos)
+      << o.output;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(box.read("tree/download/Q4Vordhelm.zip") == package);
+
+  // Same input, fresh tree and no cache: the package comes out byte for byte the same.
+  ASSERT_EQ(publish("", "other").status, 0);
+  EXPECT_TRUE(box.read("other/download/Q4Vordhelm.zip") == package);
+}
+
+TEST_F(PublishTest, RepublishingAfterChangesWritesOnlyThem) {
+  ASSERT_EQ(publish().status, 0);
+  auto before = snapshot();
+  std::string oldManifest = box.read("tree/api/launcher");
+  box.write("client/Maps/Vordhelm.map", std::string(300001, 'n'));
+  box.write("client/Maps/Nova.map", "nova");
+  fs::remove(toPath(box.path("client/Sons/música.uax")));
+
+  auto o = publish();
+  ASSERT_EQ(o.status, 0) << o.output;
+  // Two files hashed; written: the two files, the package and the manifest.
+  EXPECT_NE(o.output.find("2 com hash calculado, 4 gravados, 1 removidos, pacote novo."),
+            std::string::npos)
+      << o.output;
+  auto after = snapshot();
+  EXPECT_EQ(after[box.path("tree/atualizacoes/system/q4.exe")],
+            before[box.path("tree/atualizacoes/system/q4.exe")]);
+  EXPECT_EQ(after[box.path("tree/api/status")], before[box.path("tree/api/status")]);
+  EXPECT_FALSE(box.exists("tree/atualizacoes/Sons/música.uax"));
+  EXPECT_EQ(box.read("tree/atualizacoes/Maps/Nova.map"), "nova");
+  auto m = decodeManifest(box.read("tree/api/launcher")).value;
+  ASSERT_EQ(m.Files.size(), 5u);
+  EXPECT_EQ(m.Files[0].Path, "Maps\\Nova.map");
+  EXPECT_EQ(m.Client->SHA256, sha256Of("tree/download/Q4Vordhelm.zip"));
+  EXPECT_TRUE(sh("unzip -l tree/download/Q4Vordhelm.zip | grep -q Maps/Nova.map", box.dir()));
+  // No temporary file is left in the tree.
+  for (const auto& [path, id] : after) EXPECT_EQ(path.find(".publicando"), std::string::npos);
+}
+
+TEST_F(PublishTest, RefusesWhatTheLauncherCouldNotUse) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string extra;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no executable", [&] { fs::remove(toPath(box.path("client/system/q4.exe"))); }, "",
+       "falta system/q4.exe"},
+      {"no marker", [&] { fs::remove(toPath(box.path("client/system/vdh_client.ini"))); }, "",
+       "falta system/vdh_client.ini"},
+      {"another system folder", [] {}, "--system bin", "falta bin/q4.exe"},
+      {"a colon in a name", [&] { box.write("client/Maps/a:b.map", "x"); }, "", "Maps/a:b.map"},
+      {"a backslash in a name", [&] { ASSERT_TRUE(sh("touch 'client/Maps/a\\b.map'", box.dir())); },
+       "", "Maps/a\\b.map"},
+      {"a name that begins with two dots", [&] { box.write("client/..abc/x", "x"); }, "",
+       "..abc/x"},
+      {"names equal but for case", [&] { box.write("client/maps/vordhelm.map", "x"); }, "",
+       "maiúsculas e minúsculas"},
+      {"output inside the client", [] {}, "--out " + shq(box.path("client/srv")),
+       "dentro da pasta do client"},
+      {"news that are no array", [&] { box.write("news.json", "{}"); }, "", "array JSON"},
+      {"an unknown option", [] {}, "--sem-isso", "Opção desconhecida"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.arrange();
+    auto o = publish(c.extra, "refused");
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+    EXPECT_FALSE(box.exists("refused/api/launcher"));
+    EXPECT_FALSE(box.exists("client/srv/api"));
+    fs::remove_all(toPath(box.path("client")));
+    fs::remove_all(toPath(box.path("refused")));
+  }
+}
+
+TEST_F(PublishTest, DrawsTheProgressBarOnlyOnATerminal) {
+  auto plain = publish();
+  EXPECT_EQ(plain.output.find('\r'), std::string::npos);
+  fs::remove_all(toPath(box.path("tree")));
+  std::string cmd =
+      shq(publisher()) + " --client " + shq(box.path("client")) + " --out " + shq(box.path("tree"));
+  std::string onTty = shOut("script -qec " + shq(cmd) + " /dev/null");
+  EXPECT_NE(onTty.find("Conferindo arquivos"), std::string::npos) << onTty;
+  EXPECT_NE(onTty.find("100%"), std::string::npos) << onTty;
+}
+
+}  // namespace
+}  // namespace vdh

@@ -1,0 +1,47 @@
+#include "publish/manifest_json.h"
+
+namespace vdh::publish {
+
+namespace {
+
+using J = nlohmann::ordered_json;
+
+J fileJson(const Published& p) {
+  return J{{"path", p.path}, {"size", p.size}, {"sha256", p.sha256}};
+}
+
+std::string text(const J& j) {
+  return j.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::string manifestJson(const Release& r, const Options& o) {
+  J files = J::array();
+  for (const auto& f : r.files) files.push_back(fileJson(f));
+  J m;
+  m["files"] = files;
+  if (r.launcher) m["launcher"] = fileJson(*r.launcher);
+  m["news"] = r.news;
+  J client = fileJson(r.package);
+  client["unpacked"] = r.unpacked;
+  if (!o.url.empty()) client["url"] = o.url;
+  if (!o.pagina.empty()) client["pagina"] = o.pagina;
+  m["client"] = client;
+  return text(m);
+}
+
+std::string statusJson(const Options& o) {
+  return text(J{{"name", o.serverName},
+                {"login", o.statusLogin},
+                {"game", o.statusGame},
+                {"online", o.statusOnline}});
+}
+
+std::string configJson(const Options& o) {
+  J c{{"name", o.serverName}};
+  if (!o.discord.empty()) c["discord"] = o.discord;
+  return text(c);
+}
+
+}  // namespace vdh::publish

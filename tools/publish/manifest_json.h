@@ -1,0 +1,33 @@
+#pragma once
+// The JSON answers that the server tree holds under api/.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "publish/options.h"
+
+namespace vdh::publish {
+
+struct Published {
+  std::string path;  // as the manifest gives it
+  int64_t size = 0;
+  std::string sha256;
+};
+
+struct Release {
+  std::vector<Published> files;
+  std::optional<Published> launcher;
+  nlohmann::ordered_json news = nlohmann::ordered_json::array();
+  Published package;
+  int64_t unpacked = 0;
+};
+
+std::string manifestJson(const Release& r, const Options& o);
+std::string statusJson(const Options& o);
+std::string configJson(const Options& o);
+
+}  // namespace vdh::publish

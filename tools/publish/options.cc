@@ -1,0 +1,92 @@
+#include "publish/options.h"
+
+#include <functional>
+#include <map>
+
+namespace vdh::publish {
+
+namespace {
+
+bool parseBool(const std::string& v, bool& out) {
+  if (v == "true" || v == "1" || v == "sim" || v == "yes") {
+    out = true;
+  } else if (v == "false" || v == "0" || v == "nao" || v == "não" || v == "no") {
+    out = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "Uso: vordhelm-publish --client PASTA --out PASTA [opções]\n"
+         "  --client PASTA        pasta do client (com system/q4.exe e system/vdh_client.ini)\n"
+         "  --out PASTA           árvore que o servidor web publica (api/, atualizacoes/, ...)\n"
+         "  --launcher ARQUIVO    build do launcher publicada em launcher/\n"
+         "  --launcher-name NOME  nome dela em launcher/ (padrão: o nome do arquivo)\n"
+         "  --news ARQUIVO        notícias: um array JSON de {date, title, text}\n"
+         "  --system PASTA        pasta de sistema do client (padrão: system)\n"
+         "  --server-name NOME    nome do servidor em api/status e api/config\n"
+         "  --discord URL         endereço do Discord em api/config\n"
+         "  --package-name NOME   nome do pacote em download/ (padrão: Q4Vordhelm)\n"
+         "  --url URL             baixar o pacote deste endereço absoluto\n"
+         "  --pagina URL          página onde o jogador baixa o client no navegador\n"
+         "  --status-login B, --status-game B, --status-online N   api/status fixo (demo)\n"
+         "  --no-progress         sem barra de progresso\n";
+}
+
+Result<Options> parseOptions(const std::vector<std::string>& args) {
+  using R = Result<Options>;
+  Options o;
+  std::string badBool;
+  std::map<std::string, std::function<bool(const std::string&)>> takes = {
+      {"--client", [&](auto& v) { return o.client = v, true; }},
+      {"--launcher", [&](auto& v) { return o.launcher = v, true; }},
+      {"--launcher-name", [&](auto& v) { return o.launcherName = v, true; }},
+      {"--news", [&](auto& v) { return o.news = v, true; }},
+      {"--out", [&](auto& v) { return o.out = v, true; }},
+      {"--system", [&](auto& v) { return o.sysDir = v, true; }},
+      {"--server-name", [&](auto& v) { return o.serverName = v, true; }},
+      {"--discord", [&](auto& v) { return o.discord = v, true; }},
+      {"--package-name", [&](auto& v) { return o.packageName = v, true; }},
+      {"--pagina", [&](auto& v) { return o.pagina = v, true; }},
+      {"--url", [&](auto& v) { return o.url = v, true; }},
+      {"--status-login", [&](auto& v) { return parseBool(v, o.statusLogin); }},
+      {"--status-game", [&](auto& v) { return parseBool(v, o.statusGame); }},
+      {"--status-online",
+       [&](auto& v) {
+         try {
+           size_t used = 0;
+           o.statusOnline = std::stoll(v, &used);
+           return used == v.size();
+         } catch (...) {
+           return false;
+         }
+       }},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") return R::failure(Error::plain(usage()));
+    if (a == "--no-progress") {
+      o.showProgress = false;
+      continue;
+    }
+    auto it = takes.find(a);
+    if (it == takes.end())
+      return R::failure(Error::plain("Opção desconhecida: " + a + "\n" + usage()));
+    if (i + 1 >= args.size()) return R::failure(Error::plain("Falta o valor de " + a));
+    if (!it->second(args[++i]))
+      return R::failure(Error::plain("Valor inválido para " + a + ": " + args[i]));
+  }
+  if (o.client.empty() || o.out.empty()) {
+    return R::failure(Error::plain("--client e --out são obrigatórios.\n" + usage()));
+  }
+  if (o.packageName.empty() || o.packageName.find_first_of("/\\:") != std::string::npos) {
+    return R::failure(Error::plain("Nome de pacote inválido: " + o.packageName));
+  }
+  return R::success(o);
+}
+
+}  // namespace vdh::publish

@@ -1,0 +1,34 @@
+#pragma once
+// The publisher's command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace vdh::publish {
+
+struct Options {
+  std::string client;        // the client folder
+  std::string launcher;      // the launcher build (optional)
+  std::string launcherName;  // its name under launcher/ (default: the build's file name)
+  std::string news;          // a JSON array of news entries (optional)
+  std::string out;           // the server tree
+  std::string sysDir = "system";
+  std::string serverName = "Q4 Vordhelm";
+  std::string discord;
+  std::string packageName = "Q4Vordhelm";
+  std::string pagina;
+  std::string url;
+  bool statusLogin = true;
+  bool statusGame = true;
+  long long statusOnline = 0;
+  bool showProgress = true;  // still only on a terminal
+};
+
+// The options, or the text to show (usage or the error).
+Result<Options> parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace vdh::publish

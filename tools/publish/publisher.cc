@@ -1,0 +1,187 @@
+#include "publish/publisher.h"
+
+#include <set>
+
+#include "core/fs_util.h"
+#include "core/paths.h"
+#include "platform/sha256.h"
+#include "publish/client_files.h"
+#include "publish/hash_store.h"
+#include "publish/manifest_json.h"
+#include "publish/progress_bar.h"
+#include "publish/tree_writer.h"
+#include "publish/zip_writer.h"
+
+namespace vdh::publish {
+
+namespace {
+
+// Bumped whenever the package's layout changes, so an old package is rebuilt.
+constexpr const char* kPackageFormat = "zip-1";
+
+struct Run {
+  const Options& o;
+  Report& report;
+  HashStore store;
+  TreeWriter tree;
+  ProgressBar bar;
+  Release release;
+  std::vector<ClientFile> files;
+};
+
+Result<nlohmann::ordered_json> readNews(const std::string& path) {
+  using R = Result<nlohmann::ordered_json>;
+  if (path.empty()) return R::success(nlohmann::ordered_json::array());
+  auto text = readWholeFile(path);
+  if (!text.ok()) return R::failure(Error::plain(path + ": " + text.error.text));
+  auto j = nlohmann::ordered_json::parse(text.value, nullptr, false);
+  if (!j.is_array()) {
+    return R::failure(Error::plain("As notícias em " + path + " precisam ser um array JSON."));
+  }
+  return R::success(j);
+}
+
+int64_t sizeOf(const std::vector<ClientFile>& files) {
+  int64_t sum = 0;
+  for (const auto& f : files) sum += f.size;
+  return sum;
+}
+
+Error hashClient(Run& r) {
+  r.bar.start("Conferindo arquivos", sizeOf(r.files));
+  for (const auto& f : r.files) {
+    auto h = r.store.hash(f.source, f.size, f.mtimeNs, [&](int64_t n) { r.bar.add(n); });
+    if (!h.ok()) return h.error;
+    r.release.files.push_back({f.manifest, f.size, h.value});
+    r.release.unpacked += f.size;
+  }
+  r.bar.finish();
+  return {};
+}
+
+Error publishFiles(Run& r) {
+  r.bar.start("Copiando arquivos", sizeOf(r.files));
+  std::set<std::string> keep;
+  for (const auto& f : r.files) {
+    if (auto e = r.tree.copy("atualizacoes/" + f.rel, f.source, f.size, f.mtimeNs,
+                             [&](int64_t n) { r.bar.add(n); })) {
+      return e;
+    }
+    keep.insert(f.rel);
+  }
+  r.bar.finish();
+  r.tree.prune("atualizacoes", keep);
+  return {};
+}
+
+Error publishLauncher(Run& r) {
+  if (r.o.launcher.empty()) return {};
+  std::string name = r.o.launcherName.empty() ? fileName(r.o.launcher) : r.o.launcherName;
+  auto safe = safeRel(name);
+  if (!safe || *safe != name) return Error::plain("Nome de launcher inválido: " + name);
+  auto st = statFile(r.o.launcher);
+  if (!st.ok() || st.value.isDir) return Error::plain("Launcher não encontrado: " + r.o.launcher);
+  auto h = r.store.hash(r.o.launcher, st.value.size, st.value.mtimeNs, nullptr);
+  if (!h.ok()) return h.error;
+  if (auto e =
+          r.tree.copy("launcher/" + name, r.o.launcher, st.value.size, st.value.mtimeNs, nullptr)) {
+    return e;
+  }
+  r.tree.prune("launcher", {name});
+  r.release.launcher = Published{name, st.value.size, h.value};
+  return {};
+}
+
+// A digest of everything the package is made of: equal digests, equal packages.
+std::string packageInputs(const Run& r) {
+  Sha256 sha;
+  auto add = [&](const std::string& s) { sha.update(s.data(), s.size() + 1); };
+  add(kPackageFormat);
+  for (size_t i = 0; i < r.files.size(); ++i) {
+    add(r.files[i].rel);
+    add(std::to_string(r.files[i].mtimeNs / 1000000000));
+    add(r.release.files[i].sha256);
+  }
+  return sha.hexDigest();
+}
+
+Error publishPackage(Run& r) {
+  std::string name = r.o.packageName + ".zip";
+  std::string rel = "download/" + name;
+  std::string inputs = packageInputs(r);
+  auto& known = r.store.package;
+  auto st = statFile(r.tree.path(rel));
+  bool reusable = st.ok() && known["inputs"] == inputs && known["name"] == name &&
+                  known["size"] == std::to_string(st.value.size) && !known["sha256"].empty();
+  if (!reusable) {
+    std::vector<ZipInput> inputsList;
+    for (const auto& f : r.files) inputsList.push_back({f.rel, f.source, f.mtimeNs / 1000000000});
+    std::string tmp = r.tree.path(rel) + ".publicando";
+    if (!makeDirs(parentDir(tmp))) return Error::plain(parentDir(tmp) + ": " + lastSystemError());
+    r.bar.start("Montando o pacote", sizeOf(r.files));
+    Error e = writeZip(tmp, inputsList, [&](int64_t n) { r.bar.add(n); });
+    r.bar.finish();
+    auto zst = statFile(tmp);
+    if (!e && !zst.ok()) e = zst.error;
+    r.bar.start("Conferindo o pacote", zst.ok() ? zst.value.size : 0);
+    auto h = e ? Result<std::string>::failure(e) : hashFile(tmp, [&](int64_t n) { r.bar.add(n); });
+    r.bar.finish();
+    if (!h.ok()) {
+      removeFile(tmp);
+      return h.error;
+    }
+    if (auto err = r.tree.install(rel, tmp)) return err;
+    known = {{"inputs", inputs},
+             {"name", name},
+             {"size", std::to_string(zst.value.size)},
+             {"sha256", h.value}};
+    r.report.packageBuilt = true;
+  }
+  r.tree.prune("download", {name});
+  r.release.package = {name, std::stoll(known["size"]), known["sha256"]};
+  return {};
+}
+
+Error publishApi(Run& r) {
+  if (auto e = r.tree.put("api/launcher", manifestJson(r.release, r.o))) return e;
+  if (auto e = r.tree.put("api/status", statusJson(r.o))) return e;
+  return r.tree.put("api/config", configJson(r.o));
+}
+
+}  // namespace
+
+std::string cachePathFor(const std::string& out) {
+  std::string base = fromPath(toPath(out).lexically_normal());
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + ".publish-cache.json";
+}
+
+Error publish(const Options& o, Report& report) {
+  if (auto e = checkSeparate(o.client, o.out)) return e;
+  auto files = scanClient(o.client, o.sysDir);
+  if (!files.ok()) return files.error;
+  auto news = readNews(o.news);
+  if (!news.ok()) return news.error;
+  if (!makeDirs(o.out)) return Error::plain(o.out + ": " + lastSystemError());
+
+  Run r{o,
+        report,
+        HashStore(cachePathFor(o.out)),
+        TreeWriter(o.out),
+        ProgressBar(o.showProgress),
+        {},
+        std::move(files.value)};
+  r.release.news = news.value;
+  r.store.load();
+  for (auto step : {hashClient, publishFiles, publishLauncher, publishPackage, publishApi}) {
+    if (auto e = step(r)) return e;
+  }
+  if (auto e = r.store.save()) return e;
+  report.files = static_cast<int>(r.files.size());
+  report.hashed = r.store.hashed();
+  report.written = r.tree.written();
+  report.removed = r.tree.removed();
+  return {};
+}
+
+}  // namespace vdh::publish
