@@ -6,6 +6,7 @@
 #
 # PORT defaults to a free one. VDH_NGINX_DIR names the folder for nginx's pid,
 # logs (access.log) and temporary files; a fresh temporary one otherwise.
+# VDH_NGINX_RATE limits each package download to that many bytes a second.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -29,7 +30,7 @@ mkdir -p "$rundir/tmp"
 rundir=$(cd "$rundir" && pwd)
 
 sed -e "s|@ROOT@|$tree|g" -e "s|@LISTEN@|127.0.0.1:$port|g" -e "s|@RUNDIR@|$rundir|g" \
-    -e "s|@USER@|$(id -un)|g" "$here/../tools/nginx/vordhelm.conf.in" >"$rundir/nginx.conf"
+    -e "s|@USER@|$(id -un)|g" -e "s|@RATE@|${VDH_NGINX_RATE:-0}|g" "$here/../tools/nginx/vordhelm.conf.in" >"$rundir/nginx.conf"
 
 nginx_pid=""
 stop() {

@@ -1,0 +1,164 @@
+// A community's release from end to end with the real parts: the publisher,
+// nginx on loopback, the launcher's HTTP client, install flow and update run.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <mutex>
+#include <regex>
+
+#include "core/fs_util.h"
+#include "core/install.h"
+#include "core/launcher.h"
+#include "core/paths.h"
+#include "core/update_run.h"
+#include "platform/http.h"
+#include "support/posix_shell.h"
+#include "support/sandbox.h"
+
+namespace vdh {
+namespace {
+
+using test::sh;
+using test::shq;
+
+std::string binDir() {
+  return fromPath(fs::read_symlink("/proc/self/exe").parent_path());
+}
+
+std::string noise(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (auto& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+class NoShellDesktop final : public Desktop {
+ public:
+  void fatalMessage(const std::string&) override {}
+  std::string openUrl(const std::string&) override { return ""; }
+  std::optional<uint64_t> freeSpace(const std::string&) override { return std::nullopt; }
+  bool createShortcut(const std::string&, const std::string&) override { return false; }
+  void pickFolder(void*, std::function<void(std::string)>) override {}
+};
+
+// Pauses the install at its first download progress, as a player clicking pause would.
+class Events final : public EventSink {
+ public:
+  CancelPtr pauseDownload;
+  std::vector<std::pair<std::string, Json>> seen;
+  void emit(const std::string& name, const Json& args) override {
+    std::lock_guard lock(mu_);
+    seen.emplace_back(name, args);
+    if (pauseDownload && name == "onInstall" && args[0] == "baixando" && args[1] > 0) {
+      pauseDownload->cancel();
+      pauseDownload = nullptr;
+    }
+  }
+
+ private:
+  std::mutex mu_;
+};
+
+class ReleaseTest : public test::SandboxTest {
+ protected:
+  ReleaseTest() : l(platform) {}
+
+  void SetUp() override {
+    box.write("client/system/q4.exe", "exe v1");
+    box.write("client/system/vdh_client.ini", "[cliente]\n");
+    box.write("client/Maps/a.map", noise(6 << 20, 1));
+    box.write("client/Maps/b.map", noise(1 << 20, 2));
+    box.write("client/Sons/c.uax", noise(1 << 20, 3));
+    box.write("client/Sons/velho.uax", "será apagado");
+    publish();
+    // Slow package downloads, so that a pause lands in the middle of one.
+    ASSERT_TRUE(sh("cd " + shq(box.dir()) + "; VDH_NGINX_RATE=4m VDH_NGINX_DIR=nginx bash " +
+                   shq(std::string(VDH_SOURCE_DIR) + "/scripts/serve-community.sh") +
+                   " tree >origin.txt 2>serve.log & echo $! >serve.pid"));
+    ASSERT_TRUE(test::waitFor([&] { return !box.read("origin.txt").empty(); },
+                              std::chrono::milliseconds(15000)))
+        << box.read("serve.log");
+
+    platform.desktop = &desktop;
+    platform.launcherCopyName = "Vordhelm-Launcher";
+    l.events = &events;
+    l.server = trimSpace(box.read("origin.txt"));
+    l.dataDir = box.path("dados");
+    makeDirs(l.dataDir);
+    l.exePath = box.write("launcher/Vordhelm-Launcher", "launcher");
+    l.exeDir = box.path("launcher");
+    l.http = newHttpClient({});
+  }
+  void TearDown() override {
+    std::string pid = trimSpace(box.read("serve.pid"));
+    if (pid.empty()) return;
+    ::kill(std::stoi(pid), SIGTERM);
+    test::waitFor([&] { return !sh("kill -0 " + pid + " 2>/dev/null"); });
+  }
+
+  void publish() {
+    ASSERT_TRUE(sh(shq(binDir() + "/vordhelm-publish") +
+                       " --client client --out tree --no-progress >/dev/null",
+                   box.dir()));
+  }
+
+  // "METHOD path status" of each request nginx logged since `from` lines.
+  std::vector<std::string> requests(size_t from = 0) {
+    std::vector<std::string> out;
+    std::string log = box.read("nginx/access.log");
+    std::regex line("\"(GET|HEAD) ([^ ]+) [^\"]*\" (\\d+)");
+    size_t n = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+      if (n++ >= from) out.push_back((*it)[2].str() + " " + (*it)[3].str());
+    }
+    return out;
+  }
+
+  NoShellDesktop desktop;
+  Events events;
+  Platform platform;
+  Launcher l;
+};
+
+TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
+  std::string folder = box.path("jogo");
+  auto ctx = CancelContext::root();
+  events.pauseDownload = ctx;
+  Error paused = instalar(l, ctx, folder);
+  ASSERT_TRUE(paused.is(ErrorKind::Cancelled)) << paused.text;
+
+  Error e = instalar(l, CancelContext::root(), folder);
+  ASSERT_FALSE(e) << e.text;
+  EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
+  auto log = requests();
+  EXPECT_NE(std::find(log.begin(), log.end(), "/download/Q4Vordhelm.zip 206"), log.end())
+      << "the second attempt resumes with a range: " << ::testing::PrintToString(log);
+
+  // Nothing changed: an update run downloads nothing.
+  size_t mark = requests().size();
+  update(l, false);
+  for (const auto& r : requests(mark)) EXPECT_EQ(r.find("/atualizacoes/"), std::string::npos) << r;
+
+  // Two files changed and one deleted on the server: only the two are fetched.
+  box.write("client/Maps/b.map", noise(1 << 20, 20));
+  box.write("client/system/q4.exe", "exe v2");
+  fs::remove(toPath(box.path("client/Sons/velho.uax")));
+  publish();
+  mark = requests().size();
+  update(l, false);
+  std::vector<std::string> fetched;
+  for (const auto& r : requests(mark)) {
+    if (r.find("/atualizacoes/") != std::string::npos) fetched.push_back(r);
+  }
+  std::sort(fetched.begin(), fetched.end());
+  EXPECT_EQ(fetched, (std::vector<std::string>{"/atualizacoes/Maps/b.map 200",
+                                               "/atualizacoes/system/q4.exe 200"}));
+  EXPECT_EQ(box.read("jogo/system/q4.exe"), "exe v2");
+  EXPECT_TRUE(box.read("jogo/Maps/b.map") == noise(1 << 20, 20));
+}
+
+}  // namespace
+}  // namespace vdh
