@@ -136,7 +136,7 @@ class CopiarLauncherTest : public LauncherTest {
  protected:
   CopiarLauncherTest() {
     l.exeDir = box.path("launcher");
-    l.exePath = box.write("launcher/vordhelm-launcher", exeBytes);
+    l.exePath = box.write("launcher/running-launcher.bin", exeBytes);
     makeDirs(box.path("install"));
   }
   const std::string exeBytes = std::string(
@@ -203,7 +203,12 @@ TEST_F(CopiarLauncherTest, WritesNothingIntoTheLaunchersOwnFolder) {
       box.path("LAUNCHER") + sep,
       box.path("launcher/sub/..") + sep + ".",
   };
-  for (auto style : {PathStyle::Posix, PathStyle::Windows}) {
+#ifdef _WIN32
+  const PathStyle styles[] = {PathStyle::Windows};  // the host's own paths are Windows paths
+#else
+  const PathStyle styles[] = {PathStyle::Posix, PathStyle::Windows};
+#endif
+  for (auto style : styles) {
     platform.pathStyle = style;
     for (const auto& target : targets) {
       copiarLauncherPara(l, target);

@@ -1,0 +1,39 @@
+#include "core/url_origin.h"
+
+#include <gtest/gtest.h>
+
+namespace vdh {
+namespace {
+
+TEST(UrlOrigin, KeepsSchemeHostAndPortOnly) {
+  struct Case {
+    const char* url;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:4711/index.html", "http://127.0.0.1:4711"},
+      {"http://127.0.0.1:4711", "http://127.0.0.1:4711"},
+      {"HTTP://Example.COM/a?b#c", "http://example.com"},
+      {"https://user:pw@host.example:8443/x", "https://host.example:8443"},
+      {"http://127.0.0.1:4711?x=1", "http://127.0.0.1:4711"},
+      {"about:blank", ""},
+      {"data:text/html,<p>", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(urlOrigin(c.url), c.origin) << c.url;
+}
+
+TEST(SameOrigin, AdmitsOnlyTheWindowsOwnPage) {
+  const std::string own = "http://127.0.0.1:4711";
+  EXPECT_TRUE(sameOrigin("http://127.0.0.1:4711/", own));
+  EXPECT_TRUE(sameOrigin("http://127.0.0.1:4711/index.html?x", own));
+  EXPECT_FALSE(sameOrigin("http://127.0.0.1:4712/", own)) << "another port is another origin";
+  EXPECT_FALSE(sameOrigin("https://127.0.0.1:4711/", own));
+  EXPECT_FALSE(sameOrigin("http://127.0.0.1:4711.evil.example/", own));
+  EXPECT_FALSE(sameOrigin("http://evil.example/?http://127.0.0.1:4711", own));
+  EXPECT_FALSE(sameOrigin("about:blank", own));
+  EXPECT_TRUE(sameOrigin("https://anything.example/", "")) << "no origin set admits all";
+}
+
+}  // namespace
+}  // namespace vdh
