@@ -1,14 +1,198 @@
 #include "core/install.h"
 
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "core/bridge.h"
+#include "core/config.h"
+#include "core/dados.h"
+#include "core/extract.h"
+#include "core/fs_util.h"
+#include "core/http_get.h"
+#include "core/install_folder.h"
 #include "core/launcher.h"
+#include "core/manifest.h"
+#include "core/package_download.h"
+#include "core/paths.h"
+#include "core/update_run.h"
 
 namespace vdh {
 
-// Placeholder until the install flow lands.
-std::string instalarBotao(Launcher&, const std::string&) {
-  return "Ainda não disponível.";
+namespace {
+
+constexpr const char* kNome = "Q4 Vord Helm";
+
+RegrasPasta regrasDe(const Launcher& l) {
+  RegrasPasta r;
+  r.style = l.platform.pathStyle;
+  const Environment* env = l.platform.env;
+  r.env = [env](const std::string& name) -> std::optional<std::string> {
+    return env ? env->get(name) : std::nullopt;
+  };
+  r.pastaAntiga = [&l](const std::string& folder) {
+    return exists(joinPath(folder, "system/q4.exe")) && !temClient(l, folder);
+  };
+  return r;
 }
-void cancelarInstalacao(Launcher&) {}
-void escolherPasta(Launcher&) {}
+
+// The package's file name: the last element of its server path.
+std::string nomeDoPacote(const std::string& path) {
+  size_t end = path.size();
+  while (end > 0 && (path[end - 1] == '/' || path[end - 1] == '\\')) --end;
+  size_t start = path.find_last_of("/\\", end == 0 ? 0 : end - 1);
+  start = start == std::string::npos || end == 0 ? 0 : start + 1;
+  std::string name = path.substr(start, end - start);
+  return name == "." || name == ".." ? "" : name;
+}
+
+std::string sufixoAleatorio() {
+  static const char* const kChars = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rd;
+  std::mt19937 gen(rd());
+  std::uniform_int_distribution<int> pick(0, 35);
+  std::string s;
+  for (int i = 0; i < 12; ++i) s += kChars[pick(gen)];
+  return s;
+}
+
+bool podeGravar(const std::string& folder) {
+  for (int tentativa = 0; tentativa < 10; ++tentativa) {
+    std::string probe = joinPath(folder, ".teste-" + sufixoAleatorio());
+    if (exists(probe)) continue;
+    {
+      std::ofstream out(toPath(probe), std::ios::binary);
+      if (!out) return false;
+    }
+    removeFile(probe);
+    return true;
+  }
+  return false;
+}
+
+Result<ClientPkg> consultarPacote(Launcher& l) {
+  const char* const semServidor =
+      "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
+  if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
+  auto body = httpGet(*l.http, l.server + "/api/launcher", l.timings.manifestLimit);
+  if (!body.ok() || !body.value.complete) {
+    return Result<ClientPkg>::failure(Error::plain(semServidor));
+  }
+  auto m = decodeManifest(body.value.data);
+  if (!m.ok() || !m.value.Client || m.value.Client->Path.empty() || m.value.Client->Size <= 0 ||
+      nomeDoPacote(m.value.Client->Path).empty()) {
+    return Result<ClientPkg>::failure(
+        Error::plain("O download do client ainda não está disponível. Tente de novo mais tarde."));
+  }
+  return Result<ClientPkg>::success(*m.value.Client);
+}
+
+Error prepararPasta(Launcher& l, const std::string& folder) {
+  if (!makeDirs(folder)) {
+    return Error::plain("Não foi possível criar a pasta " + folder +
+                        ". Escolha outra pasta (ex.: " + pastaExemplo(regrasDe(l), "D:") + ").");
+  }
+  if (!podeGravar(folder)) {
+    return Error::plain("Sem permissão para gravar em " + folder + ". Escolha outra pasta.");
+  }
+  return {};
+}
+
+bool criarAtalho(Launcher& l, const std::string& folder) {
+  if (!l.platform.desktop) return false;
+  std::string nome = l.platform.launcherCopyName;
+  if (nome.empty()) {
+    nome =
+        l.platform.pathStyle == PathStyle::Windows ? "Vordhelm-Launcher.exe" : "Vordhelm-Launcher";
+  }
+  return l.platform.desktop->createShortcut(joinPath(folder, nome), folder);
+}
+
+void concluir(Launcher& l, const std::string& folder) {
+  resolveClient(l);
+  if (!temClient(l, l.clientDir())) l.setClientDir(folder);
+  copiarLauncherPara(l, folder);
+  std::string msg = "Client instalado em " + folder + ".";
+  if (criarAtalho(l, folder)) {
+    msg += " Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho.";
+  }
+  if (temClientAntigo(l)) msg += " O client antigo não é mais usado e pode ser apagado.";
+  l.emit("onInstalled", msg, jsInit(l));
+}
+
+void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
+  Error e = instalar(l, ctx, folder);
+  l.endWork();
+  ctx->cancel();
+  if (!e) {
+    update(l, false);
+    return;
+  }
+  if (e.is(ErrorKind::Cancelled)) {
+    l.emit("onInstallError",
+           "Download pausado. O que já foi baixado fica guardado: clique em Instalar client "
+           "para continuar de onde parou.");
+  } else {
+    l.emit("onInstallError", e.text);
+  }
+}
+
+}  // namespace
+
+PastaValidada validarPasta(const Launcher& l, const std::string& typed) {
+  return validarPastaCom(regrasDe(l), typed);
+}
+
+std::string instalarBotao(Launcher& l, const std::string& typed) {
+  PastaValidada v = validarPasta(l, typed);
+  if (!v.message.empty()) return v.message;
+  CancelPtr ctx = CancelContext::root();
+  if (!l.tryBeginWork([ctx] { ctx->cancel(); })) return "Aguarde: o launcher já está trabalhando.";
+  std::thread([&l, ctx, folder = v.folder] { tarefaDeInstalacao(l, ctx, folder); }).detach();
+  return "";
+}
+
+void cancelarInstalacao(Launcher& l) {
+  std::function<void()> cancel;
+  {
+    std::lock_guard lock(l.busy);
+    cancel = l.cancel;
+  }
+  if (cancel) cancel();
+}
+
+Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
+  l.emit("onStage", "Consultando o client no servidor…");
+  auto pkg = consultarPacote(l);
+  if (!pkg.ok()) return pkg.error;
+  if (Error e = prepararPasta(l, folder)) return e;
+
+  l.dados.setPastaClient(folder);
+  saveDados(l);
+
+  const std::string pacote = joinPath(folder, nomeDoPacote(pkg.value.Path));
+  auto st = statFile(pacote);
+  const bool completo = st.ok() && !st.value.isDir && st.value.size == pkg.value.Size;
+  if (!completo) {
+    if (Error e = baixarClient(l, ctx, pacote, pkg.value)) return e;
+  }
+  if (Error e = extrairClient(l, ctx, pacote, folder)) return e;
+  removeFile(pacote);
+  removeFile(pacote + ".part.json");
+  concluir(l, folder);
+  return {};
+}
+
+void escolherPasta(Launcher& l) {
+  if (!l.platform.desktop) {
+    l.emit("onFolder", "");
+    return;
+  }
+  void* owner = l.w ? l.w->nativeHandle() : nullptr;
+  const PathStyle style = l.platform.pathStyle;
+  l.platform.desktop->pickFolder(owner, [&l, style](std::string chosen) {
+    l.emit("onFolder", chosen.empty() ? std::string() : pastaDoPicker(chosen, style));
+  });
+}
 
 }  // namespace vdh

@@ -19,6 +19,8 @@ struct Launcher;
 class Progresso {
  public:
   Progresso(Launcher& l, std::string fase, int64_t total, int64_t feito = 0);
+  Progresso(const Progresso&) = delete;
+  Progresso& operator=(const Progresso&) = delete;
   void add(int64_t n);
   int64_t feito = 0;  // callers lower it directly when a download restarts from zero
   int64_t total = 0;
@@ -30,6 +32,9 @@ class Progresso {
   };
   Launcher& l_;
   std::string fase_;
+  // The first event must go out whatever the clock reads, so "never sent" is
+  // kept apart from the time itself (a test clock may start at zero).
+  bool enviou_ = false;
   std::chrono::steady_clock::time_point ultimoEnvio_{};
   std::deque<Amostra> amostras_;
 };

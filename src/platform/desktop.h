@@ -18,6 +18,12 @@ class Desktop {
   virtual std::string openUrl(const std::string& url) = 0;
   // Free bytes the user may write on the volume of `path`'s nearest existing ancestor.
   virtual std::optional<uint64_t> freeSpace(const std::string& path) = 0;
+  // How messages name the volume that holds `path` (its mount point on POSIX
+  // systems); "" when the platform has no better name than the path's own.
+  virtual std::string volumeName(const std::string& path) {
+    (void)path;
+    return "";
+  }
   // Creates the desktop shortcut to `exe` with working folder `dir`; true when it exists
   // afterwards.
   virtual bool createShortcut(const std::string& exe, const std::string& dir) = 0;
