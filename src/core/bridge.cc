@@ -127,8 +127,13 @@ std::optional<Args> decodeArgs(const ScriptFunction& fn, const std::string& args
   return args;
 }
 
+// Line and paragraph separators are legal inside JSON strings and, since
+// ES2019, inside script strings too; escaping them keeps every answer and
+// event valid script for any engine that evaluates it.
 std::string encode(const Json& v) {
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out = replaceAll(std::move(out), "\u2028", "\\u2028");
+  return replaceAll(std::move(out), "\u2029", "\\u2029");
 }
 
 Json unreachable() {
@@ -170,11 +175,6 @@ std::string PageEvents::script(const std::string& name, const Json& args) {
     if (!joined.empty()) joined += ',';
     joined += encode(a);
   }
-  // Line and paragraph separators are legal inside JSON strings and, since
-  // ES2019, inside script strings too; escaping them keeps the line valid for
-  // any engine that evaluates it.
-  joined = replaceAll(std::move(joined), "\u2028", "\\u2028");
-  joined = replaceAll(std::move(joined), "\u2029", "\\u2029");
   return "window." + name + " && window." + name + "(" + joined + ")";
 }
 

@@ -20,8 +20,9 @@ FakeProgram::FakeProgram(const Sandbox& box, const std::string& name, const std:
     : log_(box.path("bin-log/" + name + ".log")) {
   makeDirs(parentDir(log_));
   writeScript(box.path("bin/" + name),
-              "{ printf 'cwd=%s\\n' \"$PWD\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done; "
-              "printf 'end\\n'; } >> '" +
+              // One write per run, so that runs at the same time never interleave lines.
+              "rec=$(printf 'cwd=%s\\n' \"$PWD\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; "
+              "done; printf 'end')\nprintf '%s\\n' \"$rec\" >> '" +
                   log_ + "'\n" + extraShell);
   const char* old = std::getenv("PATH");
   oldPath_ = old ? old : "";
