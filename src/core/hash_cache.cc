@@ -1,6 +1,7 @@
 #include "core/hash_cache.h"
 
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "core/events.h"
@@ -14,10 +15,13 @@ Result<std::string> fileHash(const std::string& path) {
   std::ifstream in(toPath(path), std::ios::binary);
   if (!in) return Result<std::string>::failure(Error::plain(lastSystemError()));
   Sha256 sha;
-  std::vector<char> buf(1 << 20);
+  // Left uninitialised: zero-filling 1 MiB per file would cost more than hashing
+  // the small files that make up most of a client.
+  constexpr size_t kBlock = 1 << 20;
+  auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
   while (in) {
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    if (in.gcount() > 0) sha.update(buf.data(), static_cast<size_t>(in.gcount()));
+    in.read(buf.get(), static_cast<std::streamsize>(kBlock));
+    if (in.gcount() > 0) sha.update(buf.get(), static_cast<size_t>(in.gcount()));
   }
   if (in.bad()) return Result<std::string>::failure(Error::plain(lastSystemError()));
   return Result<std::string>::success(sha.hexDigest());

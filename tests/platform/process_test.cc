@@ -124,5 +124,16 @@ TEST_F(Process, OtherGamesRunDirectlyInTheirFolder) {
   EXPECT_TRUE(wine.runs().empty());
 }
 
+// Downloaded and extracted client files carry no execute bit.
+TEST_F(Process, AGameArrivedWithoutTheExecuteBitStillStarts) {
+  std::string exe = box.path("client/system/q4.exe");
+  writeScript(exe, "pwd > '" + box.path("ran-in") + "'");
+  chmod(exe.c_str(), 0644);
+  auto r = starter.startGame(exe, box.path("client/system"));
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(test::waitFor([&] { return !box.read("ran-in").empty(); }));
+  EXPECT_EQ(box.read("ran-in"), box.path("client/system") + "\n");
+}
+
 }  // namespace
 }  // namespace vdh

@@ -107,12 +107,26 @@ StartResult PosixProcessStarter::start(const ProcessStart& p) {
   return spawnDetached(p);
 }
 
+// Client files arrive through downloads and the package, which carry no
+// execute bit; the game's own executable has to be runnable all the same.
+static void makeRunnable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) == 0) {
+    return;
+  }
+  mode_t mode = st.st_mode | S_IXUSR;
+  if (st.st_mode & S_IRGRP) mode |= S_IXGRP;
+  if (st.st_mode & S_IROTH) mode |= S_IXOTH;
+  chmod(path.c_str(), mode);
+}
+
 StartResult PosixProcessStarter::startGame(const std::string& exe, const std::string& workDir) {
   if (isWindowsExecutable(exe)) {
     if (std::string wine = findOnPath("wine"); !wine.empty()) {
       return spawnDetached({wine, {exe}, workDir, {}});
     }
   }
+  makeRunnable(exe);
   return spawnDetached({exe, {}, workDir, {}});
 }
 
