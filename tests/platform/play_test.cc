@@ -115,7 +115,9 @@ TEST_F(Play, ALanguageThatCannotBeAppliedStopsEverything) {
 
 TEST_F(Play, AGameThatCannotStartLeavesTheLauncherOpen) {
   makeGame(tree);
-  chmod(tree.path("system/q4.exe").c_str(), 0644);
+  // An interpreter that does not exist: the system refuses to start it.
+  tree.write("system/q4.exe", "#!/nonexistent/interpreter\n");
+  chmod(tree.path("system/q4.exe").c_str(), 0755);
   std::string r = play(l);
   EXPECT_EQ(r.rfind("Não foi possível abrir o jogo: ", 0), 0u) << r;
   EXPECT_GT(r.size(), std::string("Não foi possível abrir o jogo: ").size());
