@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <regex>
@@ -13,6 +14,8 @@
 #include "core/paths.h"
 #include "core/update_run.h"
 #include "platform/http.h"
+#include "platform/linux/process_posix.h"
+#include "support/memory_webview.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
 
@@ -99,9 +102,9 @@ class ReleaseTest : public test::SandboxTest {
     test::waitFor([&] { return !sh("kill -0 " + pid + " 2>/dev/null"); });
   }
 
-  void publish() {
+  void publish(const std::string& extra = "") {
     ASSERT_TRUE(sh(shq(binDir() + "/vordhelm-publish") +
-                       " --client client --out tree --no-progress >/dev/null",
+                       " --client client --out tree --no-progress " + extra + " >/dev/null",
                    box.dir()));
   }
 
@@ -158,6 +161,37 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
                                                "/atualizacoes/system/q4.exe 200"}));
   EXPECT_EQ(box.read("jogo/system/q4.exe"), "exe v2");
   EXPECT_TRUE(box.read("jogo/Maps/b.map") == noise(1 << 20, 20));
+}
+
+TEST_F(ReleaseTest, ANewlyPublishedLauncherBuildReplacesTheRunningOne) {
+  std::string folder = box.path("jogo");
+  ASSERT_FALSE(instalar(l, CancelContext::root(), folder));
+
+  // The new build records where it was started, so the test sees it run.
+  box.write("build/Vordhelm-Launcher", "#!/bin/sh\npwd > " + shq(box.path("new-build-ran")) + "\n");
+  publish("--launcher build/Vordhelm-Launcher");
+  chmod(l.exePath.c_str(), 0755);
+  platform.exePath = l.exePath;
+  PosixProcessStarter starter;
+  platform.process = &starter;
+  test::MemoryWebView view;
+  l.w = &view;
+
+  size_t mark = requests().size();
+  update(l, false);
+  EXPECT_TRUE(test::waitFor([&] { return !box.read("new-build-ran").empty(); }));
+  EXPECT_EQ(box.read("new-build-ran"), box.path("launcher") + "\n");
+  EXPECT_EQ(box.read("launcher/Vordhelm-Launcher.old"), "launcher");
+  EXPECT_EQ(box.read("launcher/Vordhelm-Launcher"), box.read("build/Vordhelm-Launcher"));
+  EXPECT_TRUE(view.terminated()) << "the old launcher closes its window";
+  auto log = requests(mark);
+  EXPECT_NE(std::find(log.begin(), log.end(), "/launcher/Vordhelm-Launcher 200"), log.end())
+      << ::testing::PrintToString(log);
+
+  // Once the running build matches, later runs leave the launcher alone.
+  mark = requests().size();
+  update(l, false);
+  for (const auto& r : requests(mark)) EXPECT_EQ(r.find("/launcher/"), std::string::npos) << r;
 }
 
 }  // namespace
