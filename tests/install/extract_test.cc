@@ -74,10 +74,10 @@ class ExtractTest : public test::SandboxTest {
   // An archive written by Python's zipfile with names exactly as given (no
   // normalisation), so that hostile names reach the extractor unchanged.
   std::string makeZip(const std::vector<Item>& items) {
-    nlohmann::json spec = nlohmann::json::array();
+    nlohmann::json entries = nlohmann::json::array();
     for (size_t i = 0; i < items.size(); ++i) {
       std::string data = box.write("payload/" + std::to_string(i), items[i].content);
-      spec.push_back({items[i].name, data, items[i].stored});
+      entries.push_back({items[i].name, data, items[i].stored});
     }
     std::string package = box.path("install/client.zip");
     makeDirs(parentDir(package));
@@ -88,7 +88,7 @@ class ExtractTest : public test::SandboxTest {
                        "  zi=zipfile.ZipInfo(name,(2020,5,6,7,8,10))\n"
                        "  zi.compress_type=zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED\n"
                        "  z.writestr(zi,open(path,'rb').read())\n") +
-                   " " + shq(package) + " " + shq(spec.dump())));
+                   " " + shq(package) + " " + shq(entries.dump())));
     return package;
   }
 

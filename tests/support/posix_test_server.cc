@@ -142,12 +142,12 @@ struct Window {
 std::optional<std::pair<uint64_t, std::optional<uint64_t>>> parseRange(const std::string& h) {
   const std::string prefix = "bytes=";
   if (h.rfind(prefix, 0) != 0 || h.find(',') != std::string::npos) return std::nullopt;
-  auto spec = h.substr(prefix.size());
-  auto dash = spec.find('-');
+  auto bounds = h.substr(prefix.size());
+  auto dash = bounds.find('-');
   if (dash == std::string::npos || dash == 0) return std::nullopt;
   try {
-    uint64_t first = std::stoull(spec.substr(0, dash));
-    auto rest = spec.substr(dash + 1);
+    uint64_t first = std::stoull(bounds.substr(0, dash));
+    auto rest = bounds.substr(dash + 1);
     if (rest.empty()) return std::make_pair(first, std::optional<uint64_t>());
     uint64_t last = std::stoull(rest);
     if (last < first) return std::nullopt;
@@ -256,8 +256,8 @@ void TestServer::State::handle(const httplib::Request& req, httplib::Response& r
   Window w{0, src->size()};
   auto range = req.get_header_value("Range");
   if (r.status == 200 && r.honourRange && !range.empty()) {
-    if (auto spec = parseRange(range)) {
-      auto [first, last] = *spec;
+    if (auto asked = parseRange(range)) {
+      auto [first, last] = *asked;
       if (first >= src->size()) {
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(src->size()));
