@@ -1,24 +1,17 @@
 #pragma once
 // Helpers of the download and update-run tests: a recording event sink, a
-// window stand-in that records what is posted to it, and a process starter
-// that really starts programs.
+// window stand-in that records what is posted to it, and a recording process
+// starter over the real one.
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/events.h"
+#include "platform/linux/process_posix.h"
 #include "platform/process.h"
 #include "platform/webview.h"
-
-extern char** environ;
 
 namespace vdh::test {
 
@@ -88,29 +81,14 @@ class RecordingWebView final : public WebView {
   std::vector<std::function<void()>> posted;
 };
 
-// Starts programs for real with posix_spawn, changing into the working folder
-// first as the launcher's own starter does.
+// The launcher's own starter, recording what it was asked to start.
 class SpawnStarter final : public ProcessStarter {
  public:
   StartResult start(const ProcessStart& p) override {
-    std::vector<std::string> argv{p.program};
-    argv.insert(argv.end(), p.args.begin(), p.args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!p.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, p.workDir.c_str());
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, p.program.c_str(), &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    StartResult r;
-    r.ok = rc == 0;
-    if (rc != 0) r.error = std::strerror(rc);
+    StartResult r = real_.start(p);
     if (r.ok) {
       std::lock_guard lock(mu_);
       started.push_back(p);
-      pids_.push_back(pid);
     }
     return r;
   }
@@ -122,15 +100,11 @@ class SpawnStarter final : public ProcessStarter {
   }
   int runAndWait(const ProcessStart&) override { return -1; }
 
-  ~SpawnStarter() override {
-    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-  }
-
   std::vector<ProcessStart> started;
 
  private:
+  PosixProcessStarter real_;
   std::mutex mu_;
-  std::vector<pid_t> pids_;
 };
 
 }  // namespace vdh::test
