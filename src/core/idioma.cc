@@ -10,8 +10,6 @@ namespace vdh {
 
 namespace {
 
-constexpr const char* kIdiomas[] = {"pt", "en"};
-
 std::string backslashed(std::string s) {
   return replaceAll(std::move(s), "/", "\\");
 }

@@ -12,6 +12,9 @@ namespace vdh {
 
 struct Launcher;
 
+// The client languages, in the order every pass over them follows.
+inline constexpr const char* kIdiomas[] = {"pt", "en"};
+
 std::string idioma(Launcher& l);
 std::string setIdioma(Launcher& l, const std::string& code);
 bool idiomasDisponiveis(Launcher& l);

@@ -1,9 +1,7 @@
-#include <filesystem>
-
-#include "core/fs_util.h"
 #include "core/idioma.h"
 #include "core/launcher.h"
 #include "core/paths.h"
+#include "core/tree_walk.h"
 
 // The live files that the language packs own, so that the update run leaves
 // an applied pack alone.
@@ -11,8 +9,6 @@
 namespace vdh {
 
 namespace {
-
-const char* const kLanguages[] = {"pt", "en"};
 
 std::string slashTrimmed(std::string p) {
   for (auto& c : p) {
@@ -22,10 +18,6 @@ std::string slashTrimmed(std::string p) {
   if (first == std::string::npos) return "";
   size_t last = p.find_last_not_of('/');
   return p.substr(first, last - first + 1);
-}
-
-std::string packFolder(const Launcher& l, const std::string& code) {
-  return joinPath(joinPath(l.clientDir(), l.sysDir), "vdh_idioma/" + code);
 }
 
 // Manifest entries under "<system>/vdh_idioma/<any language>/".
@@ -43,17 +35,10 @@ void addManifestTargets(const Launcher& l, const std::vector<RemoteFile>& files,
 }
 
 void addPackTargets(const Launcher& l, const std::string& code, std::set<std::string>& out) {
-  const fs::path root = toPath(packFolder(l, code));
-  std::error_code ec;
-  auto it =
-      fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code kindErr;
-    if (it->is_directory(kindErr) || kindErr) continue;
-    std::string rel = fromPath(it->path().lexically_relative(root));
-    if (rel.empty()) continue;
+  walkFiles(pastaIdioma(l, code), [&](const std::string&, const std::string& rel) {
     out.insert(lowerText(alvoIdioma(l.sysDir, rel)));
-  }
+    return true;
+  });
 }
 
 }  // namespace
@@ -67,7 +52,7 @@ std::string alvoIdioma(const std::string& sysDir, const std::string& packRelPath
 std::set<std::string> alvosIdioma(const Launcher& l, const std::vector<RemoteFile>& files) {
   std::set<std::string> targets;
   addManifestTargets(l, files, targets);
-  for (const char* code : kLanguages) addPackTargets(l, code, targets);
+  for (const char* code : kIdiomas) addPackTargets(l, code, targets);
   return targets;
 }
 
