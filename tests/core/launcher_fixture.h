@@ -6,19 +6,10 @@
 #include <string>
 
 #include "core/launcher.h"
+#include "support/map_environment.h"
 #include "support/sandbox.h"
 
 namespace vdh::test {
-
-class MapEnvironment final : public Environment {
- public:
-  std::optional<std::string> get(const std::string& name) const override {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  }
-  std::map<std::string, std::string> vars;
-};
 
 class LauncherTest : public SandboxTest {
  protected:

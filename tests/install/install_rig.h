@@ -10,20 +10,11 @@
 #include "platform/linux/desktop_linux.h"
 #include "platform/sha256.h"
 #include "support/event_log.h"
+#include "support/map_environment.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
 
 namespace vdh::test {
-
-class MapEnvironment final : public Environment {
- public:
-  std::optional<std::string> get(const std::string& name) const override {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  }
-  std::map<std::string, std::string> vars;
-};
 
 // The real Linux desktop, except that a test may dictate the free space; no
 // disk here can be made to hold exactly so many bytes.

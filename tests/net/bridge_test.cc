@@ -11,6 +11,7 @@
 #include "core/launcher.h"
 #include "platform/linux/desktop_linux.h"
 #include "support/client_tree.h"
+#include "support/map_environment.h"
 #include "support/memory_webview.h"
 #include "support/posix_fake_program.h"
 #include "support/test_server.h"
@@ -20,11 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Reply;
-
-class MapEnv final : public Environment {
- public:
-  std::optional<std::string> get(const std::string&) const override { return std::nullopt; }
-};
 
 const std::vector<std::string> kNames = {"vdhInit",     "vdhUpdate",   "vdhPlay",
                                          "vdhOpen",     "vdhStatus",   "vdhIdioma",
@@ -61,7 +57,7 @@ class Bridge : public test::SandboxTest {
   test::TestServer server;
   test::ClientTree tree{box};
   Launcher& l = tree.launcher();
-  MapEnv env;
+  test::MapEnvironment env;
   LinuxDesktop desktop;
   test::MemoryWebView view;
   PageEvents events{view};
