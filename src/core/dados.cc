@@ -2,6 +2,7 @@
 
 #include "core/events.h"
 #include "core/fs_util.h"
+#include "core/json_strict.h"
 #include "core/launcher.h"
 #include "core/paths.h"
 
@@ -12,10 +13,7 @@ namespace {
 // A member that is absent or null reads as empty; any other non-string type fails the decoding.
 bool readMember(const Json& obj, const char* key, std::string& out) {
   auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
+  return it == obj.end() || readString(*it, out);
 }
 
 std::string systemFile(const std::string& folder, const std::string& sysDir, const char* name) {
