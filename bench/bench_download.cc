@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/http.h"
-#include "platform/sha256.h"
+#include "ports/http.h"
+#include "ports/sha256.h"
 
 namespace {
 

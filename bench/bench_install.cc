@@ -5,11 +5,12 @@
 #include <iostream>
 #include <string>
 
-#include "core/extract.h"
-#include "core/fs_util.h"
-#include "core/launcher.h"
-#include "core/package_download.h"
+#include "base/files.h"
+#include "launcher/install/extract.h"
+#include "launcher/install/package_download.h"
+#include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
+#include "support/test_platform.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -18,9 +19,7 @@ int main(int argc, char** argv) {
   }
   vdh::SystemClock clock;
   vdh::LinuxDesktop desktop;
-  vdh::Platform platform;
-  platform.clock = &clock;
-  platform.desktop = &desktop;
+  vdh::Platform platform = vdh::test::testPlatform({.clock = &clock, .desktop = &desktop});
   vdh::Launcher l(platform);
   l.http = vdh::newHttpClient(vdh::HttpClientSettings{});
 

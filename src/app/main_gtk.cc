@@ -2,12 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/startup.h"
-#include "platform/linux/linux_platform.h"
+#include "launcher/session/startup.h"
+#include "ports/platform.h"
 
 int main() {
-  vdh::LinuxPlatform platform;
-  int code = vdh::runLauncher(platform.platform());
+  int code = vdh::runLauncher(vdh::osPlatform());
   // Background tasks (file server, an update run or install in progress) are
   // not waited for, and must not meet static destructors on their way out.
   std::fflush(nullptr);

@@ -4,22 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/startup.h"
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/webview_http.h"
+#include "launcher/session/startup.h"
+#include "platform/web/webview_http.h"
+#include "ports/platform.h"
 
 int main() {
   vdh::installStopSignals();
-  vdh::LinuxPlatform linux;
+  vdh::Platform& platform = vdh::osPlatform();
   vdh::HttpHostSettings settings;
   // How long the host waits for a closed or reloading page to come back.
   if (const char* ms = std::getenv("VDH_WEB_PAGE_GONE_MS"); ms && *ms) {
     settings.pageGoneAfter = std::chrono::milliseconds(std::atoll(ms));
   }
-  linux.platform().createWebView = [settings](const vdh::WindowOptions& o) {
+  platform.createWebView = [settings](const vdh::WindowOptions& o) {
     return vdh::createHttpWebView(o, settings);
   };
-  int code = vdh::runLauncher(linux.platform());
+  int code = vdh::runLauncher(platform);
   // As in the window build: background tasks are not waited for.
   std::fflush(nullptr);
   std::_Exit(code);

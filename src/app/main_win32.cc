@@ -4,13 +4,12 @@
 // windows.h first: objbase.h relies on its types.
 #include <objbase.h>
 
-#include "core/startup.h"
-#include "platform/win32/win32_platform.h"
+#include "launcher/session/startup.h"
+#include "ports/platform.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // WebView2 needs the window thread in a single-threaded apartment. A failure
   // here is left to show itself as the missing-WebView2 message at start-up.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  vdh::Platform platform = vdh::win::makeWin32Platform();
-  return vdh::runLauncher(platform);
+  return vdh::runLauncher(vdh::osPlatform());
 }

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loopback_server.h"
+#include "ports/loopback_server.h"
 #include "support/sandbox.h"
 
 namespace vdh {

@@ -1,8 +1,9 @@
-#include "core/config.h"
+#include "formats/launcher_ini.h"
 
 #include <gtest/gtest.h>
 
-#include "core/fs_util.h"
+#include "base/files.h"
+#include "launcher/install/launcher_copy.h"
 #include "launcher_fixture.h"
 
 namespace vdh {
@@ -21,7 +22,9 @@ struct Settings {
 };
 
 Settings settingsOf(const Launcher& l) {
-  return {l.server, l.sysDir, l.telas, l.telasPasta, l.telasArquivo, l.iniClient, l.instalarEm};
+  return {l.settings.server,     l.settings.sysDir,       l.settings.telas,
+          l.settings.telasPasta, l.settings.telasArquivo, l.settings.iniClient,
+          l.settings.instalarEm};
 }
 
 void expectSettings(const Settings& got, const Settings& want, const std::string& ini) {
@@ -179,7 +182,7 @@ TEST_F(CopiarLauncherTest, IniKeepsEverythingButTheFolderKeys) {
 }
 
 TEST_F(CopiarLauncherTest, WithoutARunningIniWritesTheTwoLineFile) {
-  l.server = "https://meu.example";
+  l.settings.server = "https://meu.example";
   copiarLauncherPara(l, box.path("install"));
   EXPECT_EQ(box.read("install/launcher.ini"),
             "# Q4 Vordhelm - configuracao do launcher\r\nservidor = https://meu.example\r\n");

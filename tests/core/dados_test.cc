@@ -1,10 +1,12 @@
-#include "core/dados.h"
+#include "formats/launcher_data.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "core/fs_util.h"
+#include "base/files.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/session/launcher_data_store.h"
 #include "launcher_fixture.h"
 
 namespace vdh {
@@ -173,7 +175,7 @@ TEST_F(ClientTest, RecognisesAClientByExecutableAndMarker) {
         box.write(folder + "/" + f, "x");
       }
     }
-    l.sysDir = c.sysDir;
+    l.settings.sysDir = c.sysDir;
     l.exeDir = box.path(folder);
     EXPECT_EQ(temClient(l, box.path(folder)), c.client) << c.name;
     EXPECT_EQ(temClientAntigo(l), c.oldClient) << c.name;
@@ -189,12 +191,12 @@ TEST_F(ClientTest, ResolveClientTakesTheFirstThatApplies) {
 
   l.exeDir = beside;
   l.dados.setPastaClient(saved);
-  l.iniClient = box.path("nao-existe");
+  l.settings.iniClient = box.path("nao-existe");
   resolveClient(l);
   EXPECT_EQ(l.clientDir(), box.path("nao-existe"));
   EXPECT_FALSE(clientOk(l));
 
-  l.iniClient.clear();
+  l.settings.iniClient.clear();
   resolveClient(l);
   EXPECT_EQ(l.clientDir(), beside);
   EXPECT_TRUE(clientOk(l));
@@ -212,14 +214,14 @@ TEST_F(ClientTest, ResolveClientTakesTheFirstThatApplies) {
 TEST_F(ClientTest, PastaSugeridaPrefersAnUnfinishedSavedFolder) {
   platform.pathStyle = PathStyle::Windows;
   l.exeDir = "D:\\Jogos\\Launcher";
-  l.instalarEm = "E:\\Do ini";
+  l.settings.instalarEm = "E:\\Do ini";
   l.dados.setPastaClient(box.path("interrompida"));
   EXPECT_EQ(pastaSugerida(l), box.path("interrompida"));
 
   l.dados.setPastaClient(client("terminada"));
   EXPECT_EQ(pastaSugerida(l), "E:\\Do ini");
 
-  l.instalarEm.clear();
+  l.settings.instalarEm.clear();
   EXPECT_EQ(pastaSugerida(l), "D:\\Q4 Vord Helm");
 }
 

@@ -1,4 +1,4 @@
-#include "core/hash_cache.h"
+#include "launcher/update/hash_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/events.h"
-#include "core/fs_util.h"
+#include "base/files.h"
+#include "ports/event_sink.h"
 #include "support/sandbox.h"
 
 namespace vdh {

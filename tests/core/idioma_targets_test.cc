@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/idioma.h"
-#include "core/launcher.h"
+#include "launcher/play/language_packs.h"
+#include "launcher/play/language_targets.h"
+#include "launcher/session/launcher.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh {
 namespace {
@@ -34,7 +36,7 @@ class AlvosIdiomaTest : public test::SandboxTest {
     return alvosIdioma(l, files);
   }
 
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({});
   Launcher l;
 };
 
@@ -66,7 +68,7 @@ TEST_F(AlvosIdiomaTest, WalksBothPackFolders) {
 }
 
 TEST_F(AlvosIdiomaTest, FollowsAnotherSystemFolder) {
-  l.sysDir = "Bin";
+  l.settings.sysDir = "Bin";
   box.write("Bin/vdh_idioma/pt/Core.int", "pt");
   box.write("system/vdh_idioma/pt/Old.int", "not the system folder any more");
   auto got = targets({"bin/vdh_idioma/en/Engine.int", "system/vdh_idioma/en/Other.int"});

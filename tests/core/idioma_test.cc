@@ -1,9 +1,10 @@
-#include "core/idioma.h"
+#include "launcher/play/language_packs.h"
 
 #include <gtest/gtest.h>
 
-#include "core/dados.h"
-#include "core/fs_util.h"
+#include "base/file_copy.h"
+#include "base/files.h"
+#include "formats/launcher_data.h"
 #include "support/client_tree.h"
 
 namespace vdh {
@@ -96,7 +97,7 @@ TEST_F(Idioma, ApplyingCopiesEachPackFileOverItsTarget) {
   tree.pack("en", "Maps/Intro.map", "en map");
   tree.write("system/Core.int", "live core");
 
-  EXPECT_FALSE(aplicarIdioma(l, "en"));
+  EXPECT_TRUE(aplicarIdioma(l, "en").ok());
   EXPECT_EQ(tree.read("system/Core.int"), "en core");
   EXPECT_EQ(tree.read("Maps/Intro.map"), "en map");
   EXPECT_FALSE(tree.exists("system/Core.int.tmp"));
@@ -118,7 +119,7 @@ TEST_F(Idioma, AnotherSystemFolderMovesPacksAndTopLevelTargets) {
   t.pack("en", "Core.int", "en core");
   t.pack("en", "Help/Read.txt", "en help");
   EXPECT_TRUE(idiomasDisponiveis(t.launcher()));
-  EXPECT_FALSE(aplicarIdioma(t.launcher(), "en"));
+  EXPECT_TRUE(aplicarIdioma(t.launcher(), "en").ok());
   EXPECT_EQ(t.read("Bin/Core.int"), "en core");
   EXPECT_EQ(t.read("Help/Read.txt"), "en help");
   EXPECT_FALSE(t.exists("system/Core.int"));
@@ -129,8 +130,8 @@ TEST_F(Idioma, SwitchingBackRestoresOnlyWhatThePortuguesePackHas) {
   tree.pack("pt", "Core.int", "pt core");
   tree.pack("en", "Core.int", "en core");
   tree.pack("en", "Extra.int", "en extra");
-  ASSERT_FALSE(aplicarIdioma(l, "en"));
-  ASSERT_FALSE(aplicarIdioma(l, "pt"));
+  ASSERT_TRUE(aplicarIdioma(l, "en").ok());
+  ASSERT_TRUE(aplicarIdioma(l, "pt").ok());
   EXPECT_EQ(tree.read("system/Core.int"), "pt core");
   EXPECT_EQ(tree.read("system/Extra.int"), "en extra");
 }
@@ -142,7 +143,7 @@ TEST_F(Idioma, ATargetAlreadyInPlaceIsNotCopiedAgain) {
   tree.write("system/Core.int", "same");
   const int64_t old = 1'000'000'000'000'000'000;
   ASSERT_TRUE(setFileTimeNs(tree.path("system/Core.int"), old));
-  EXPECT_FALSE(aplicarIdioma(l, "en"));
+  EXPECT_TRUE(aplicarIdioma(l, "en").ok());
   EXPECT_EQ(statFile(tree.path("system/Core.int")).value.mtimeNs, old);
 }
 
@@ -151,7 +152,7 @@ TEST_F(Idioma, NothingIsAppliedWithoutBothPacks) {
   tree.pack("en", "Core.int", "en core");
   tree.write("system/Core.int", "live");
   EXPECT_EQ(setIdioma(l, "en"), "en");
-  EXPECT_FALSE(aplicarIdioma(l, "en"));
+  EXPECT_TRUE(aplicarIdioma(l, "en").ok());
   EXPECT_EQ(tree.read("system/Core.int"), "live");
 }
 
@@ -181,9 +182,9 @@ TEST_F(CopiarArquivo, CopiesLargeFilesExactlyAndMakesTheFolders) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
   auto from = box.write("src.bin", big);
   box.write("old/dst.bin", "older content that is longer than nothing");
-  EXPECT_FALSE(copiarArquivo(from, box.path("new/a/b/dst.bin")));
+  EXPECT_TRUE(copiarArquivo(from, box.path("new/a/b/dst.bin")).ok());
   EXPECT_EQ(box.read("new/a/b/dst.bin"), big);
-  EXPECT_FALSE(copiarArquivo(box.write("small", "s"), box.path("old/dst.bin")));
+  EXPECT_TRUE(copiarArquivo(box.write("small", "s"), box.path("old/dst.bin")).ok());
   EXPECT_EQ(box.read("old/dst.bin"), "s");
   EXPECT_FALSE(box.exists("old/dst.bin.tmp"));
 }
@@ -202,7 +203,7 @@ TEST_F(CopiarArquivo, FailuresLeaveNoSideFile) {
       {box.path("dst"), box.path("out2.bin"), "out2.bin"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(copiarArquivo(c.from, c.to)) << c.from << " -> " << c.to;
+    EXPECT_TRUE(copiarArquivo(c.from, c.to).failed()) << c.from << " -> " << c.to;
     EXPECT_FALSE(box.exists(c.left)) << c.left;
     EXPECT_FALSE(exists(c.to + ".tmp")) << c.to;
   }

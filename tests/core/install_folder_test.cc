@@ -1,4 +1,4 @@
-#include "core/install_folder.h"
+#include "launcher/client/install_folder_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
-#include "core/install_offer.h"
+#include "launcher/install/install_offer.h"
 
 #include <gtest/gtest.h>
 
-#include "core/dados.h"
-#include "core/launcher.h"
+#include "formats/launcher_data.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/session/launcher.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh {
 namespace {
@@ -13,7 +15,7 @@ class InfoInstalacaoTest : public test::SandboxTest {
  protected:
   InfoInstalacaoTest() : l(platform) {
     l.exeDir = box.path("launcher");
-    l.instalarEm = box.path("Jogos/Q4 Vord Helm");
+    l.settings.instalarEm = box.path("Jogos/Q4 Vord Helm");
   }
 
   Json offer(std::optional<ClientPkg> client) {
@@ -22,7 +24,7 @@ class InfoInstalacaoTest : public test::SandboxTest {
     return infoInstalacao(l, &m);
   }
 
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({});
   Launcher l;
 };
 

@@ -5,21 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "core/launcher.h"
+#include "launcher/session/launcher.h"
 #include "support/map_environment.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh::test {
 
 class LauncherTest : public SandboxTest {
  protected:
-  LauncherTest() {
-    platform.env = &env;
-    platform.launcherCopyName = "Vordhelm-Launcher";
-  }
+  LauncherTest() { platform.launcherCopyName = "Vordhelm-Launcher"; }
 
   MapEnvironment env;
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({.env = &env});
   Launcher l{platform};
 };
 

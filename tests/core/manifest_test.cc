@@ -1,4 +1,5 @@
-#include "core/manifest.h"
+#include "formats/manifest.h"
+#include "base/url.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,9 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
-#include "core/progress.h"
+#include "base/stream_copy.h"
+#include "launcher/install/install_meter.h"
+#include "launcher/install/size_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,9 @@
 #include <new>
 #include <string>
 
-#include "core/launcher.h"
+#include "launcher/session/launcher.h"
 #include "support/event_log.h"
+#include "support/test_platform.h"
 
 // Counts heap allocations while a test asks for it, to show that a quiet
 // progress call allocates nothing.
@@ -44,10 +47,7 @@ using test::ManualClock;
 
 class MeterTest : public ::testing::Test {
  protected:
-  MeterTest() : l(platform) {
-    platform.clock = &clock;
-    l.events = &log;
-  }
+  MeterTest() : l(platform) { l.events = &log; }
   struct Ev {
     int64_t feito, total, speed;
   };
@@ -59,7 +59,7 @@ class MeterTest : public ::testing::Test {
     }
     return out;
   }
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({.clock = &clock});
   ManualClock clock;
   EventLog log;
   Launcher l;

@@ -1,4 +1,4 @@
-#include "core/proxy.h"
+#include "base/proxy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/resume_record.h"
+#include "formats/resume_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/fs_util.h"
-#include "core/play.h"
+#include "base/files.h"
+#include "launcher/play/loading_screens.h"
+#include "launcher/play/play.h"
 #include "support/client_tree.h"
 
 namespace vdh {
@@ -44,7 +45,7 @@ TEST(SortearTela, PicksFromThePoolByTheClock) {
     makeDirs(t.path("system/vdhtelas"));
     for (const auto& n : c.pool) t.write("system/vdhtelas/" + n, n);
     if (c.targetFolder) t.write(kLive, "original");
-    t.launcher().telas = c.on;
+    t.launcher().settings.telas = c.on;
     t.clock().ns = c.clockNs;
     sortearTela(t.launcher());
     if (c.expect) {
@@ -67,8 +68,8 @@ TEST(SortearTela, MissingPoolLeavesTheTargetAlone) {
 TEST(SortearTela, SettingsMoveThePoolAndTheTarget) {
   Sandbox box;
   ClientTree t(box);
-  t.launcher().telasPasta = "Extra/Telas";
-  t.launcher().telasArquivo = "Tex/Live.utx";
+  t.launcher().settings.telasPasta = "Extra/Telas";
+  t.launcher().settings.telasArquivo = "Tex/Live.utx";
   t.write("Extra/Telas/x.utx", "from custom pool");
   t.write("system/vdhtelas/y.utx", "default pool");
   t.write("Tex/Live.utx", "original");

@@ -1,4 +1,5 @@
-#include "core/ui_server.h"
+#include "base/embedded_files.h"
+#include "launcher/session/embedded_page.h"
 
 #include <gtest/gtest.h>
 

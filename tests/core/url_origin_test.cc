@@ -1,4 +1,4 @@
-#include "core/url_origin.h"
+#include "base/url.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/zip_format.h"
+#include "formats/zip_format.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/desktop_linux.h"
 #include "support/posix_shell.h"

@@ -1,4 +1,4 @@
-#include "core/extract.h"
+#include "launcher/install/extract.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,10 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/fs_util.h"
-#include "core/launcher.h"
+#include "base/files.h"
+#include "launcher/session/launcher.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh {
 namespace {
@@ -66,10 +67,7 @@ std::string bigContent(size_t n) {
 
 class ExtractTest : public test::SandboxTest {
  protected:
-  ExtractTest() : l(platform) {
-    platform.desktop = &desktop;
-    l.events = &events;
-  }
+  ExtractTest() : l(platform) { l.events = &events; }
 
   // An archive written by Python's zipfile with names exactly as given (no
   // normalisation), so that hostile names reach the extractor unchanged.
@@ -121,7 +119,7 @@ class ExtractTest : public test::SandboxTest {
 
   SpaceDesktop desktop;
   InstallEvents events;
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({.desktop = &desktop});
   Launcher l;
 };
 
@@ -167,7 +165,7 @@ TEST_F(ExtractTest, FindsTheClientRootAndWritesOnlyWhatLiesBelowIt) {
     fs::remove_all(toPath(box.path("install")));
     std::string package = makeZip(c.items);
     Error e = extract(package);
-    EXPECT_FALSE(e) << e.text;
+    EXPECT_TRUE(e.ok()) << e.text;
     EXPECT_EQ(written(), c.expected);
     EXPECT_TRUE(strays().empty());
     EXPECT_TRUE(exists(package)) << "a good package is kept";
@@ -190,7 +188,7 @@ TEST_F(ExtractTest, ExtractsArchivesOfRealToolsWithTimesAndFolders) {
     std::string package = box.path("install/client.zip");
     ASSERT_TRUE(sh(tool + " " + shq(package) + " 'Q4 Vordhelm'", box.path("tree")));
     Error e = extract(package);
-    ASSERT_FALSE(e) << e.text;
+    ASSERT_TRUE(e.ok()) << e.text;
     EXPECT_EQ(written(),
               (std::vector<std::string>{"Maps/", "Maps/grande.map", "system/", "system/q4.exe",
                                         "system/vdh_client.ini", "vazio/"}));
@@ -208,7 +206,7 @@ TEST_F(ExtractTest, ExtractsArchivesOfRealToolsWithTimesAndFolders) {
 TEST_F(ExtractTest, OverwritesExistingFiles) {
   box.write("install/system/q4.exe", "uma versão antiga e bem mais comprida");
   std::string package = makeZip({{"system/q4.exe", "novo"}});
-  ASSERT_FALSE(extract(package));
+  ASSERT_TRUE(extract(package).ok());
   EXPECT_EQ(box.read("install/system/q4.exe"), "novo");
 }
 
@@ -257,7 +255,7 @@ TEST_F(ExtractTest, RefusesPackagesThatCannotBeInstalled) {
     fs::remove_all(toPath(box.path("install")));
     std::string package =
         c.items.empty() ? box.write("install/client.zip", "isto não é zip") : makeZip(c.items);
-    l.sysDir = c.sysDir;
+    l.settings.sysDir = c.sysDir;
     desktop.free = c.free;
     Error e = extract(package);
     EXPECT_EQ(e.text, c.message);
@@ -269,7 +267,7 @@ TEST_F(ExtractTest, RefusesPackagesThatCannotBeInstalled) {
 TEST_F(ExtractTest, EnoughSpaceIncludesTheMargin) {
   std::string package = makeZip({{"system/q4.exe", bigContent(1 << 20)}});
   desktop.free = (1u << 20) + (256u << 20);
-  EXPECT_FALSE(extract(package));
+  EXPECT_TRUE(extract(package).ok());
 }
 
 TEST_F(ExtractTest, DamagedEntryDeletesThePackageAndTheHalfWrittenFile) {
@@ -279,7 +277,7 @@ TEST_F(ExtractTest, DamagedEntryDeletesThePackageAndTheHalfWrittenFile) {
                                  {"Maps/depois.map", "d"}});
   auto bytes = readWholeFile(package).value;
   bytes[bytes.find(marker) + 1500000] ^= 0x01;
-  ASSERT_FALSE(writeFileDirect(package, bytes));
+  ASSERT_TRUE(writeFileDirect(package, bytes).ok());
   Error e = extract(package);
   EXPECT_EQ(e.text,
             "O arquivo Maps\\ruim.map veio corrompido no download. O pacote foi apagado: clique em "

@@ -1,4 +1,4 @@
-#include "core/install.h"
+#include "launcher/install/install_task.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/dados.h"
-#include "core/fs_util.h"
-#include "core/launcher.h"
+#include "base/files.h"
+#include "formats/launcher_data.h"
 #include "install/install_rig.h"
+#include "launcher/session/launcher.h"
 #include "support/posix_shell.h"
 
 namespace vdh {
@@ -56,7 +56,7 @@ class InstallFlow : public ::testing::Test {
     if (!rig.log.named("onInstalled").empty()) {
       test::waitFor([&] { return !rig.log.named("onDone").empty(); });
     }
-    test::waitFor([&] { return !rig.l.isWorking(); });
+    test::waitFor([&] { return !rig.l.work.isWorking(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     unsetenv("XDG_DESKTOP_DIR");
   }
@@ -121,7 +121,7 @@ TEST_F(InstallFlow, InstallsTheClientCopiesTheLauncherAndMakesTheShortcut) {
   // The ordinary update run follows and finds the new client current.
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onDone").empty(); }));
   EXPECT_EQ(rig.log.named("onDone")[0].args[1], "Seu client está atualizado.");
-  EXPECT_TRUE(test::waitFor([&] { return !rig.l.isWorking(); }));
+  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
 }
 
 TEST_F(InstallFlow, MentionsTheOldClientBesideTheLauncher) {
@@ -158,7 +158,7 @@ TEST_F(InstallFlow, TheButtonRefusesBadFoldersAndASecondJob) {
   rig.server.serve("/api/launcher", Reply::ok("{}").delayHeaders(std::chrono::milliseconds(300)));
   EXPECT_EQ(instalarBotao(rig.l, rig.box.path("antigo")), "") << "a complete client is fine";
   EXPECT_EQ(instalarBotao(rig.l, folder), "Aguarde: o launcher já está trabalhando.");
-  EXPECT_TRUE(test::waitFor([&] { return !rig.l.isWorking(); }));
+  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
   EXPECT_EQ(rig.server.hits("/api/launcher"), 1);
 }
 
@@ -187,7 +187,7 @@ TEST_F(InstallFlow, FailuresBeforeTheDownloadEndTheTaskWithTheirMessage) {
     SCOPED_TRACE(c.name);
     rig.server.serve("/api/launcher", c.manifest);
     EXPECT_EQ(install(c.folder), c.message);
-    EXPECT_TRUE(test::waitFor([&] { return !rig.l.isWorking(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
   }
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
 }
@@ -212,7 +212,7 @@ TEST_F(InstallFlow, PausingKeepsTheBytesAndTheNextClickContinues) {
   cancelarInstalacao(rig.l);  // a second press changes nothing
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
   EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
-  EXPECT_FALSE(rig.l.isWorking());
+  EXPECT_FALSE(rig.l.work.isWorking());
   EXPECT_TRUE(exists(installed("pacote.zip.part.json")));
   // The folder is remembered before any download.
   EXPECT_NE(readWholeFile(joinPath(rig.l.dataDir, "launcher.json")).value.find("Q4 Vord Helm"),

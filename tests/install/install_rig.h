@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "core/launcher.h"
+#include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
-#include "platform/sha256.h"
+#include "ports/sha256.h"
 #include "support/event_log.h"
 #include "support/map_environment.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 #include "support/test_server.h"
 
 namespace vdh::test {
@@ -63,11 +64,8 @@ struct InstallRig {
   InstallRig() : l(platform) {
     platform.pathStyle = PathStyle::Posix;
     platform.launcherCopyName = "Vordhelm-Launcher";
-    platform.env = &env;
-    platform.clock = &clock;
-    platform.desktop = &desktop;
     l.events = &log;
-    l.server = server.origin();
+    l.settings.server = server.origin();
     l.http = newHttpClient({std::chrono::milliseconds(2000), std::chrono::milliseconds(5000), 10});
     l.timings.packageBackoffStep = std::chrono::milliseconds(1);
     l.timings.packageStall = std::chrono::milliseconds(3000);
@@ -79,7 +77,7 @@ struct InstallRig {
   SystemClock clock;
   RigDesktop desktop;
   EventLog log;
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({.env = &env, .clock = &clock, .desktop = &desktop});
   Launcher l;
 };
 

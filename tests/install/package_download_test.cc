@@ -1,12 +1,12 @@
-#include "core/package_download.h"
+#include "launcher/install/package_download.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
 
-#include "core/fs_util.h"
-#include "core/resume_record.h"
+#include "base/files.h"
+#include "formats/resume_record.h"
 #include "install/install_rig.h"
 
 namespace vdh {
@@ -84,7 +84,7 @@ class PackageDownload : public ::testing::Test {
 
 TEST_F(PackageDownload, FreshDownloadIsVerifiedRenamedAndRecorded) {
   rig.server.serve(url(), Reply::ok(body));
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(ranges(), std::vector<std::string>{""});
   // The record holds the lower-cased hash although the manifest gave capitals.
@@ -113,7 +113,7 @@ TEST_F(PackageDownload, PackageAddressComesFromTheManifestOnlyWhenItIsAWebAddres
     removeFile(P);
     pkg.URL = c.given;
     int before = rig.server.hits(c.path);
-    ASSERT_FALSE(run());
+    ASSERT_TRUE(run().ok());
     EXPECT_EQ(rig.server.hits(c.path), before + 1);
     expectInstalled();
   }
@@ -132,7 +132,7 @@ TEST_F(PackageDownload, ResumesWithRangeAfterAPause) {
   EXPECT_TRUE(exists(P + ".part.json"));
 
   rig.log.clear();
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(ranges(), (std::vector<std::string>{"", "bytes=100000-"}));
   auto ev = meterEvents();
@@ -147,7 +147,7 @@ TEST_F(PackageDownload, WithoutAHashResumesButChecksNothing) {
   writeFileDirect(P + ".part", body.substr(0, 1000));
   writeFileDirect(P + ".part.json", encodeMetaPart({pkg.Size, ""}));
   rig.server.serve(url(), Reply::ok(body));
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=1000-"});
   for (auto& e : meterEvents()) EXPECT_EQ(e.first, "baixando");
@@ -156,7 +156,7 @@ TEST_F(PackageDownload, WithoutAHashResumesButChecksNothing) {
 TEST_F(PackageDownload, AServerThatIgnoresRangeRestartsWithinTheChunk) {
   holdBytes(50000);
   rig.server.serve(url(), Reply::ok(body).ignoreRange());
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=50000-"});
 }
@@ -186,7 +186,7 @@ TEST_F(PackageDownload, StaleResumeRecordsDiscardThePartialFile) {
       writeFileDirect(P + ".part.json", c.record);
     }
     int before = rig.server.hits(url());
-    ASSERT_FALSE(run());
+    ASSERT_TRUE(run().ok());
     expectInstalled();
     EXPECT_EQ(rig.server.requests(url()).at(before).range, "");
     EXPECT_EQ(readWholeFile(P + ".part.json").value, good);
@@ -197,14 +197,14 @@ TEST_F(PackageDownload, APartialFileLongerThanThePackageStartsOver) {
   holdBytes(0);
   writeFileDirect(P + ".part", body + "extra");
   rig.server.serve(url(), Reply::ok(body));
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(ranges(), std::vector<std::string>{""});
 }
 
 TEST_F(PackageDownload, AFullyHeldPackageSendsNoRequest) {
   holdBytes(body.size());
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(rig.server.hits(url()), 0);
   EXPECT_EQ(meterEvents().front().first, "conferindo");
@@ -226,7 +226,7 @@ TEST_F(PackageDownload, A416DeletesThePartialFileAndAsksForEverything) {
   holdBytes(1000);
   rig.l.timings.packageBackoffStep = milliseconds(1000);
   rig.server.serve(url(), {Reply::withStatus(416), Reply::ok(body)});
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=1000-", ""}));
   EXPECT_EQ(rig.log.texts("onStage"),
@@ -251,7 +251,7 @@ TEST_F(PackageDownload, RetryableAnswersAreRetriedFromTheBytesHeld) {
     holdBytes(1000);
     rig.server.serve(url(), {c.first, Reply::ok(body)});
     int before = rig.server.hits(url());
-    ASSERT_FALSE(run());
+    ASSERT_TRUE(run().ok());
     expectInstalled();
     auto reqs = rig.server.requests(url());
     ASSERT_EQ(reqs.size(), static_cast<size_t>(before + 2));
@@ -286,7 +286,7 @@ TEST_F(PackageDownload, FinalAnswersEndTheDownloadAtOnce) {
 
 TEST_F(PackageDownload, AWholeAnswerWithoutLengthIsAccepted) {
   rig.server.serve(url(), Reply::ok(body).withoutLength());
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
 }
 
@@ -302,7 +302,7 @@ TEST_F(PackageDownload, ABodyPastThePackageSizeIsNotWritten) {
 TEST_F(PackageDownload, AStalledConnectionIsCutAndResumed) {
   rig.l.timings.packageStall = milliseconds(300);
   rig.server.serve(url(), {Reply::ok(body).stallAt(64000), Reply::ok(body)});
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(ranges(), (std::vector<std::string>{"", "bytes=64000-"}));
   EXPECT_EQ(rig.log.texts("onStage").size(), 1u);
@@ -311,7 +311,7 @@ TEST_F(PackageDownload, AStalledConnectionIsCutAndResumed) {
 TEST_F(PackageDownload, ASlowButSteadyConnectionIsNotCut) {
   rig.l.timings.packageStall = milliseconds(300);
   rig.server.serve(url(), Reply::ok(body).drip(64 * 1024, milliseconds(150)));
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
   EXPECT_EQ(rig.server.hits(url()), 1);
 }
@@ -391,12 +391,12 @@ TEST_F(PackageDownload, FreeSpaceIsCheckedBeforeAnyRequest) {
 TEST_F(PackageDownload, UnknownFreeSpaceSkipsTheCheck) {
   rig.desktop.unknownSpace = true;
   rig.server.serve(url(), Reply::ok(body));
-  ASSERT_FALSE(run());
+  ASSERT_TRUE(run().ok());
   expectInstalled();
 }
 
 TEST_F(PackageDownload, AnAddressThatCannotBeRequestedIsFinal) {
-  rig.l.server = "q4vordhelm.com.br";
+  rig.l.settings.server = "q4vordhelm.com.br";
   EXPECT_EQ(run().text, "Endereço do servidor inválido no launcher.ini.");
 }
 

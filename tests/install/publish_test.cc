@@ -4,8 +4,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "core/fs_util.h"
-#include "core/manifest.h"
+#include "base/files.h"
+#include "formats/manifest.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
 

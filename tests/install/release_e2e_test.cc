@@ -8,16 +8,18 @@
 #include <mutex>
 #include <regex>
 
-#include "core/fs_util.h"
-#include "core/install.h"
-#include "core/launcher.h"
-#include "core/paths.h"
-#include "core/update_run.h"
-#include "platform/http.h"
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "launcher/install/install_task.h"
+#include "launcher/session/launcher.h"
+#include "launcher/update/update_run.h"
 #include "platform/linux/process_posix.h"
+#include "ports/http.h"
 #include "support/memory_webview.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh {
 namespace {
@@ -85,10 +87,9 @@ class ReleaseTest : public test::SandboxTest {
                               std::chrono::milliseconds(15000)))
         << box.read("serve.log");
 
-    platform.desktop = &desktop;
     platform.launcherCopyName = "Vordhelm-Launcher";
     l.events = &events;
-    l.server = trimSpace(box.read("origin.txt"));
+    l.settings.server = trimSpace(box.read("origin.txt"));
     l.dataDir = box.path("dados");
     makeDirs(l.dataDir);
     l.exePath = box.write("launcher/Vordhelm-Launcher", "launcher");
@@ -121,8 +122,9 @@ class ReleaseTest : public test::SandboxTest {
   }
 
   NoShellDesktop desktop;
+  PosixProcessStarter starter;
   Events events;
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({.process = &starter, .desktop = &desktop});
   Launcher l;
 };
 
@@ -134,7 +136,7 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
   ASSERT_TRUE(paused.is(ErrorKind::Cancelled)) << paused.text;
 
   Error e = instalar(l, CancelContext::root(), folder);
-  ASSERT_FALSE(e) << e.text;
+  ASSERT_TRUE(e.ok()) << e.text;
   EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
   auto log = requests();
   EXPECT_NE(std::find(log.begin(), log.end(), "/download/Q4Vordhelm.zip 206"), log.end())
@@ -165,15 +167,13 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
 
 TEST_F(ReleaseTest, ANewlyPublishedLauncherBuildReplacesTheRunningOne) {
   std::string folder = box.path("jogo");
-  ASSERT_FALSE(instalar(l, CancelContext::root(), folder));
+  ASSERT_TRUE(instalar(l, CancelContext::root(), folder).ok());
 
   // The new build records where it was started, so the test sees it run.
   box.write("build/Vordhelm-Launcher", "#!/bin/sh\npwd > " + shq(box.path("new-build-ran")) + "\n");
   publish("--launcher build/Vordhelm-Launcher");
   chmod(l.exePath.c_str(), 0755);
   platform.exePath = l.exePath;
-  PosixProcessStarter starter;
-  platform.process = &starter;
   test::MemoryWebView view;
   l.w = &view;
 

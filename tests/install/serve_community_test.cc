@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "core/extract.h"
-#include "core/fs_util.h"
-#include "core/launcher.h"
-#include "core/paths.h"
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "launcher/install/extract.h"
+#include "launcher/session/launcher.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh {
 namespace {
@@ -90,11 +92,11 @@ TEST_F(ServeCommunityTest, TheServedPackageInstallsTheSameClient) {
   ASSERT_TRUE(sh("mkdir -p jogo && curl -fsS -o jogo/Q4Vordhelm.zip " +
                      shq(origin + "/download/Q4Vordhelm.zip"),
                  box.dir()));
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({});
   Launcher l(platform);
   Error e =
       extrairClient(l, CancelContext::root(), box.path("jogo/Q4Vordhelm.zip"), box.path("jogo"));
-  ASSERT_FALSE(e) << e.text;
+  ASSERT_TRUE(e.ok()) << e.text;
   EXPECT_TRUE(sh("diff -r -x Q4Vordhelm.zip client jogo", box.dir()));
   // Times come through too, so the launcher's hash cache sees the files as they were.
   EXPECT_EQ(statFile(box.path("jogo/Maps/grande.map")).value.mtimeNs / 1000000000,

@@ -1,4 +1,4 @@
-#include "core/zip_reader.h"
+#include "formats/zip_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
 
@@ -29,7 +29,7 @@ Read readEntry(zip::Archive& a, const zip::Entry& e, size_t block = 64 * 1024) {
   std::string out, buf(block, '\0');
   for (;;) {
     auto got = r.value->read(buf.data(), buf.size());
-    if (got.error) return {out, got.error};
+    if (got.error.failed()) return {out, got.error};
     out.append(buf.data(), got.n);
     if (got.end) return {out, {}};
   }
@@ -123,7 +123,7 @@ TEST_F(ZipReaderTest, ReadsArchivesOfEveryCommonTool) {
       EXPECT_FALSE(e->isDir) << name;
       EXPECT_EQ(e->size, content.size()) << name;
       auto got = readEntry(*a, *e);
-      EXPECT_FALSE(got.error) << name << ": " << got.error.text;
+      EXPECT_TRUE(got.error.ok()) << name << ": " << got.error.text;
       EXPECT_TRUE(got.data == content) << name;
       ASSERT_TRUE(e->mtimeNs.has_value()) << name;
       EXPECT_NEAR(static_cast<double>(*e->mtimeNs / 1000000000), static_cast<double>(kStamp), 2)
@@ -177,7 +177,7 @@ TEST_F(ZipReaderTest, ReadsEntriesWithDataDescriptors) {
     ASSERT_NE(e, nullptr);
     EXPECT_NE(e->flags & 0x8, 0) << "the tool did not write a data descriptor";
     auto got = readEntry(*a, *e, 1 << 20);
-    EXPECT_FALSE(got.error) << got.error.text;
+    EXPECT_TRUE(got.error.ok()) << got.error.text;
     EXPECT_TRUE(got.data == payload);
   }
 }
@@ -262,7 +262,7 @@ TEST_F(ZipReaderTest, ReadsZip64EntriesAndOffsetsPastFourGiB) {
   bool allZero = true;
   for (;;) {
     auto got = r.value->read(buf.data(), buf.size());
-    ASSERT_FALSE(got.error) << got.error.text;
+    ASSERT_TRUE(got.error.ok()) << got.error.text;
     total += got.n;
     allZero = allZero && std::all_of(buf.begin(), buf.begin() + static_cast<long>(got.n),
                                      [](char c) { return c == 0; });
@@ -278,7 +278,7 @@ void patchCentral(const std::string& path, size_t field, uint32_t value) {
   auto at = data.rfind(std::string("PK\x01\x02", 4));
   ASSERT_NE(at, std::string::npos);
   for (int i = 0; i < 4; ++i) data[at + field + i] = static_cast<char>(value >> (8 * i));
-  ASSERT_FALSE(writeFileDirect(path, data));
+  ASSERT_TRUE(writeFileDirect(path, data).ok());
 }
 
 TEST_F(ZipReaderTest, ReportsEachKindOfDamage) {

@@ -1,14 +1,14 @@
-#include "core/bridge.h"
+#include "launcher/bridge/bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
 
-#include "core/dados.h"
-#include "core/fs_util.h"
-#include "core/idioma.h"
-#include "core/launcher.h"
+#include "base/files.h"
+#include "formats/launcher_data.h"
+#include "launcher/play/language_packs.h"
+#include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
 #include "support/client_tree.h"
 #include "support/map_environment.h"
@@ -29,9 +29,7 @@ const std::vector<std::string> kNames = {"vdhInit",     "vdhUpdate",   "vdhPlay"
 class Bridge : public test::SandboxTest {
  protected:
   Bridge() {
-    tree.platform().env = &env;
-    tree.platform().desktop = &desktop;
-    l.server = server.origin();
+    l.settings.server = server.origin();
     l.http = newHttpClient({});
     l.timings.statusLimit = 500ms;
     l.w = &view;
@@ -45,7 +43,7 @@ class Bridge : public test::SandboxTest {
     if (server.hits("/api/launcher") == 0) return;
     test::waitFor([&] {
       for (const auto& s : view.scripts()) {
-        if (s.rfind("window.onDone", 0) == 0) return !l.isWorking();
+        if (s.rfind("window.onDone", 0) == 0) return !l.work.isWorking();
       }
       return false;
     });
@@ -55,10 +53,10 @@ class Bridge : public test::SandboxTest {
   Json answerValue(const test::MemoryWebView::Answer& a) { return Json::parse(a.json); }
 
   test::TestServer server;
-  test::ClientTree tree{box};
-  Launcher& l = tree.launcher();
   test::MapEnvironment env;
   LinuxDesktop desktop;
+  test::ClientTree tree{box, "system", {.env = &env, .desktop = &desktop}};
+  Launcher& l = tree.launcher();
   test::MemoryWebView view;
   PageEvents events{view};
   test::FakeProgram browser{box, "xdg-open"};
@@ -223,8 +221,8 @@ TEST_F(Bridge, OpenAcceptsOnlyExactHttpPrefixesAndPassesOneArgument) {
   EXPECT_TRUE(browser.runs().empty());
 
   const std::string odd = "http://q4.example/a b?c=\"d\"&e=$(touch x);f";
-  EXPECT_FALSE(openURL(l, odd));
-  EXPECT_FALSE(openURL(l, "https://q4.example/"));
+  EXPECT_TRUE(openURL(l, odd).ok());
+  EXPECT_TRUE(openURL(l, "https://q4.example/").ok());
   ASSERT_TRUE(browser.waitForRuns(2));
   std::set<std::vector<std::string>> got;
   for (const auto& run : browser.runs()) {
@@ -241,7 +239,7 @@ TEST_F(Bridge, OpenReportsABrowserThatCannotStart) {
   setenv("PATH", box.path("nothing").c_str(), 1);
   Error e = openURL(l, "https://q4.example/");
   setenv("PATH", saved.c_str(), 1);
-  EXPECT_TRUE(e);
+  EXPECT_TRUE(e.failed());
   EXPECT_NE(e.text, "link inválido");
   EXPECT_FALSE(e.text.empty());
 }

@@ -1,15 +1,16 @@
-#include "core/download.h"
+#include "launcher/update/file_download.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 
-#include "core/fs_util.h"
-#include "core/launcher.h"
+#include "base/files.h"
+#include "launcher/session/launcher.h"
 #include "net/update_support.h"
-#include "platform/sha256.h"
+#include "ports/sha256.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 #include "support/test_server.h"
 
 namespace vdh {
@@ -35,7 +36,7 @@ class DownloadTest : public test::SandboxTest {
  protected:
   DownloadTest() : l(platform) {
     l.timings.downloadRetryPause = 40ms;
-    l.server = server.origin();
+    l.settings.server = server.origin();
     l.http = newHttpClient(HttpClientSettings{});
     l.setClientDir(box.path("client"));
   }
@@ -64,7 +65,7 @@ class DownloadTest : public test::SandboxTest {
   }
 
   test::TestServer server;
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({});
   Launcher l;
   std::vector<int64_t> reported;
 };
@@ -72,7 +73,7 @@ class DownloadTest : public test::SandboxTest {
 TEST_F(DownloadTest, PlacesTheFileAndRecordsItUnderTheLowerCaseHash) {
   server.serve("/atualizacoes/System/Deep/Core.u", Reply::ok(kAbc));
   auto err = fetch("System/Deep/Core.u", upper(sha256Of(kAbc)));
-  ASSERT_FALSE(err) << err.text;
+  ASSERT_TRUE(err.ok()) << err.text;
   EXPECT_EQ(box.read("client/System/Deep/Core.u"), kAbc);
   EXPECT_FALSE(box.exists("client/System/Deep/Core.u.part"));
   EXPECT_EQ(reported, std::vector<int64_t>{3});
@@ -90,7 +91,7 @@ TEST_F(DownloadTest, AsksForTheEscapedManifestPath) {
   server.serve("/atualizacoes/Sys Textures/Été.utx", Reply::ok(kAbc));
   auto err = download(l, "Sys Textures\\Été.utx", sha256Of(kAbc), dest("Sys Textures/Été.utx"),
                       "Sys Textures\\Été.utx", progress());
-  ASSERT_FALSE(err) << err.text;
+  ASSERT_TRUE(err.ok()) << err.text;
   auto reqs = server.requests("/atualizacoes/Sys Textures/Été.utx");
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].target, "/atualizacoes/Sys%20Textures/%C3%89t%C3%A9.utx");
@@ -100,7 +101,7 @@ TEST_F(DownloadTest, StreamsLargeFilesInChunksOfAtMost256KiB) {
   std::string big(700 * 1024, 'x');
   for (size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>('a' + i % 26);
   server.serve("/atualizacoes/big.bin", Reply::ok(big));
-  ASSERT_FALSE(fetch("big.bin", sha256Of(big)));
+  ASSERT_TRUE(fetch("big.bin", sha256Of(big)).ok());
   EXPECT_EQ(box.read("client/big.bin"), big);
   EXPECT_EQ(reportedSum(), static_cast<int64_t>(big.size()));
   for (auto n : reported) {
@@ -111,8 +112,9 @@ TEST_F(DownloadTest, StreamsLargeFilesInChunksOfAtMost256KiB) {
 
 TEST_F(DownloadTest, RecordsNothingWhenNotAsked) {
   server.serve("/launcher/l.exe", Reply::ok(kAbc));
-  ASSERT_FALSE(downloadOnce(l, server.url("/launcher/l.exe"), "l.exe", sha256Of(kAbc), {},
-                            dest("l.exe"), std::nullopt));
+  ASSERT_TRUE(downloadOnce(l, server.url("/launcher/l.exe"), "l.exe", sha256Of(kAbc), {},
+                           dest("l.exe"), std::nullopt)
+                  .ok());
   EXPECT_TRUE(l.cache.snapshot().empty());
   EXPECT_EQ(box.read("client/l.exe"), kAbc);
 }
@@ -121,7 +123,7 @@ TEST_F(DownloadTest, TruncatesASideFileLeftBehind) {
   box.write("client/a.dat.part", std::string(5000, 'z'));
   server.serve("/atualizacoes/a.dat", Reply::ok(kAbc));
   auto err = fetch("a.dat", sha256Of(kAbc));
-  ASSERT_FALSE(err) << err.text;
+  ASSERT_TRUE(err.ok()) << err.text;
   EXPECT_EQ(box.read("client/a.dat"), kAbc);
 }
 
@@ -129,7 +131,7 @@ TEST_F(DownloadTest, EmptyFolderInTheWayIsReplaced) {
   ASSERT_TRUE(makeDirs(dest("a.dat")));
   server.serve("/atualizacoes/a.dat", Reply::ok(kAbc));
   auto err = once("a.dat", sha256Of(kAbc));
-  ASSERT_FALSE(err) << err.text;
+  ASSERT_TRUE(err.ok()) << err.text;
   EXPECT_EQ(box.read("client/a.dat"), kAbc);
 }
 
@@ -162,7 +164,7 @@ TEST_F(DownloadTest, SucceedsOnALaterAttempt) {
   server.serve("/atualizacoes/a.dat",
                {Reply::withStatus(503), Reply::ok(kAbc).cutAfter(1), Reply::ok(kAbc)});
   auto err = fetch("a.dat", sha256Of(kAbc));
-  ASSERT_FALSE(err) << err.text;
+  ASSERT_TRUE(err.ok()) << err.text;
   EXPECT_EQ(server.hits("/atualizacoes/a.dat"), 3);
   EXPECT_EQ(reportedSum(), 3);
   EXPECT_EQ(box.read("client/a.dat"), kAbc);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/http.h"
+#include "ports/http.h"
 #include "support/test_server.h"
 
 namespace vdh {

@@ -1,4 +1,4 @@
-#include "core/http_get.h"
+#include "launcher/session/server_get.h"
 
 #include <gtest/gtest.h>
 

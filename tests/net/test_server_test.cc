@@ -9,7 +9,8 @@
 
 #include <thread>
 
-#include "core/paths.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
 

@@ -1,15 +1,16 @@
-#include "core/update_run.h"
+#include "launcher/update/update_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
 
-#include "core/fs_util.h"
-#include "core/launcher.h"
+#include "base/files.h"
+#include "launcher/session/launcher.h"
 #include "net/update_support.h"
-#include "platform/sha256.h"
+#include "ports/sha256.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 #include "support/test_server.h"
 
 namespace vdh {
@@ -57,14 +58,13 @@ struct Published {
 class UpdateRunTest : public test::SandboxTest {
  protected:
   UpdateRunTest() : l(platform) {
-    platform.process = &starter;
     platform.exePath = box.write("launcher/Vordhelm-Launcher", kOldBuild);
     chmod(platform.exePath.c_str(), 0755);
     l.exePath = platform.exePath;
     l.exeDir = box.path("launcher");
     l.timings.downloadRetryPause = 10ms;
     l.timings.manifestLimit = 500ms;
-    l.server = server.origin();
+    l.settings.server = server.origin();
     l.http = newHttpClient(HttpClientSettings{});
     l.dataDir = box.path("data");
     makeDirs(l.dataDir);
@@ -104,7 +104,7 @@ class UpdateRunTest : public test::SandboxTest {
   std::vector<std::string> run(bool full = false) {
     events.clear();
     update(l, full);
-    EXPECT_FALSE(l.isWorking());
+    EXPECT_FALSE(l.work.isWorking());
     return events.lines();
   }
 
@@ -114,7 +114,7 @@ class UpdateRunTest : public test::SandboxTest {
   test::SpawnStarter starter;
   test::RecordingWebView view;
   test::RecordingSink events;
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({.process = &starter});
   Launcher l;
   std::atomic<int> hashed{0};
   Json launcherEntry;
@@ -283,19 +283,19 @@ TEST_F(UpdateRunTest, RunDuringARunRaisesNothing) {
   server.serve("/api/launcher", Reply::ok(R"({"files":[]})").delayHeaders(1000ms));
   startUpdate(l, false);
   ASSERT_TRUE(server.waitForHits("/api/launcher", 1));
-  ASSERT_TRUE(l.isWorking());
+  ASSERT_TRUE(l.work.isWorking());
   update(l, false);
   EXPECT_EQ(events.lines(), std::vector<std::string>{kConsulting});
-  ASSERT_TRUE(test::waitFor([&] { return !l.isWorking(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !l.work.isWorking(); }));
   EXPECT_EQ(events.lines(), (std::vector<std::string>{kConsulting, kUpToDate}));
   EXPECT_EQ(server.hits("/api/launcher"), 1);
 
   events.clear();
-  ASSERT_TRUE(l.tryBeginWork());  // an install at work
+  ASSERT_TRUE(l.work.tryBegin());  // an install at work
   update(l, false);
   EXPECT_TRUE(events.lines().empty());
   EXPECT_EQ(server.hits("/api/launcher"), 1);
-  l.endWork();
+  l.work.end();
 }
 
 TEST_F(UpdateRunTest, SelfUpdateStartsTheNewBuildAndEndsTheRun) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/events.h"
 #include "platform/linux/process_posix.h"
-#include "platform/process.h"
-#include "platform/webview.h"
+#include "ports/event_sink.h"
+#include "ports/process.h"
+#include "ports/webview.h"
 
 namespace vdh::test {
 

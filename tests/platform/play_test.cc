@@ -1,4 +1,4 @@
-#include "core/play.h"
+#include "launcher/play/play.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "core/dados.h"
-#include "core/fs_util.h"
-#include "core/idioma.h"
+#include "base/files.h"
+#include "formats/launcher_data.h"
+#include "launcher/play/language_packs.h"
 #include "platform/linux/process_posix.h"
 #include "support/client_tree.h"
 #include "support/memory_webview.h"
@@ -26,8 +26,25 @@ class Play : public test::SandboxTest {
  protected:
   Play() { setUp(tree); }
 
+  // Starts programs through `to`, which a test may point elsewhere.
+  struct SwitchedStarter final : ProcessStarter {
+    StartResult start(const ProcessStart& p) override { return to->start(p); }
+    StartResult startGame(const std::string& exe, const std::string& dir) override {
+      return to->startGame(exe, dir);
+    }
+    StartResult startElevated(const std::string& exe, const std::string& dir) override {
+      return to->startElevated(exe, dir);
+    }
+    int runAndWait(const ProcessStart& p) override { return to->runAndWait(p); }
+    ProcessStarter* to = nullptr;
+  };
+  static SwitchedStarter switchedTo(ProcessStarter& first) {
+    SwitchedStarter s;
+    s.to = &first;
+    return s;
+  }
+
   void setUp(test::ClientTree& t) {
-    t.platform().process = &starter;
     t.launcher().w = &view;
     t.launcher().timings.closeAfterPlay = 150ms;
   }
@@ -46,9 +63,10 @@ class Play : public test::SandboxTest {
     return box.read("game-ran");
   }
 
-  PosixProcessStarter starter;
+  PosixProcessStarter posixStarter;
+  SwitchedStarter starter = switchedTo(posixStarter);
   test::MemoryWebView view;
-  test::ClientTree tree{box};
+  test::ClientTree tree{box, "system", {.process = &starter}};
   Launcher& l = tree.launcher();
 };
 
@@ -71,7 +89,7 @@ TEST_F(Play, StartsTheGameInItsFolderAndClosesTheLauncherShortlyAfter) {
 
 TEST_F(Play, AnotherSystemFolderHoldsTheGame) {
   test::Sandbox own;
-  test::ClientTree t(own, "Bin");
+  test::ClientTree t(own, "Bin", {.process = &starter});
   setUp(t);
   makeGame(t, "Bin");
   EXPECT_EQ(play(t.launcher()), "");
@@ -81,9 +99,9 @@ TEST_F(Play, AnotherSystemFolderHoldsTheGame) {
 
 TEST_F(Play, RefusesWhileBusyOrWithoutAClient) {
   makeGame(tree);
-  ASSERT_TRUE(l.tryBeginWork());
+  ASSERT_TRUE(l.work.tryBegin());
   EXPECT_EQ(play(l), "Aguarde a atualização terminar.");
-  l.endWork();
+  l.work.end();
 
   l.setClientDir("");
   EXPECT_EQ(play(l), kNaoInstalado);
@@ -145,7 +163,7 @@ class ElevatingStarter final : public ProcessStarter {
 TEST_F(Play, AGameThatNeedsElevationIsStartedThroughTheElevatedRequest) {
   makeGame(tree);
   ElevatingStarter elevating;
-  tree.platform().process = &elevating;
+  starter.to = &elevating;
   elevating.declines = true;
   EXPECT_EQ(play(l),
             "Não foi possível abrir o jogo como administrador: A operação foi cancelada pelo "

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 #include "support/posix_fake_program.h"
 
 namespace vdh {

@@ -1,4 +1,4 @@
-#include "platform/linux/webview_http.h"
+#include "platform/web/webview_http.h"
 
 #include <httplib.h>
 
@@ -9,10 +9,11 @@
 #include <sstream>
 #include <thread>
 
-#include "core/bridge.h"
-#include "core/launcher.h"
+#include "launcher/bridge/bridge.h"
+#include "launcher/session/launcher.h"
 #include "support/client_tree.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh {
 namespace {
@@ -234,7 +235,7 @@ TEST_F(WebHost, CallsRunOnTheLoopAndAnswersArriveOnTheEventStream) {
 }
 
 TEST_F(WebHost, TheRealBridgeRejectsArgumentsThatDoNotFit) {
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({});
   Launcher l(platform);
   bindScriptFunctions(l, *view);
   start();

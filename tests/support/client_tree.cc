@@ -1,14 +1,22 @@
 #include "support/client_tree.h"
 
-#include "core/fs_util.h"
+#include "base/files.h"
 
 namespace vdh::test {
 
-ClientTree::ClientTree(const Sandbox& box, std::string sysDir)
-    : box_(box), sysDir_(std::move(sysDir)) {
-  platform_.clock = &clock_;
+namespace {
+
+Facilities withClock(Facilities given, Clock& clock) {
+  if (!given.clock) given.clock = &clock;
+  return given;
+}
+
+}  // namespace
+
+ClientTree::ClientTree(const Sandbox& box, std::string sysDir, Facilities given)
+    : box_(box), sysDir_(std::move(sysDir)), platform_(testPlatform(withClock(given, clock_))) {
   launcher_ = std::make_unique<Launcher>(platform_);
-  launcher_->sysDir = sysDir_;
+  launcher_->settings.sysDir = sysDir_;
   launcher_->dataDir = box_.path("data");
   launcher_->exeDir = box_.path("exe");
   makeDirs(launcher_->dataDir);

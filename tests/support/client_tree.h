@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/launcher.h"
+#include "launcher/session/launcher.h"
 #include "support/sandbox.h"
+#include "support/test_platform.h"
 
 namespace vdh::test {
 
@@ -23,7 +24,8 @@ class FixedClock final : public Clock {
 class ClientTree {
  public:
   // The launcher's data folder is <sandbox>/data and its client <sandbox>/client.
-  explicit ClientTree(const Sandbox& box, std::string sysDir = "system");
+  // Facilities not given are the inert test ones, with this tree's fixed clock.
+  explicit ClientTree(const Sandbox& box, std::string sysDir = "system", Facilities given = {});
 
   Launcher& launcher() { return *launcher_; }
   Platform& platform() { return platform_; }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/events.h"
-#include "platform/platform.h"
+#include "ports/event_sink.h"
+#include "ports/platform.h"
 
 namespace vdh::test {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "ports/platform.h"
 
 namespace vdh::test {
 

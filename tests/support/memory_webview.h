@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/webview.h"
+#include "ports/webview.h"
 
 namespace vdh::test {
 

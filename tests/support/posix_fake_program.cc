@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 
 namespace vdh::test {
 

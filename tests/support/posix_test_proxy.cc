@@ -3,7 +3,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/paths.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "support/test_server.h"
 
 namespace vdh::test {

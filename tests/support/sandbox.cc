@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 
 namespace vdh::test {
 

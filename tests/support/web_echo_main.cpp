@@ -7,9 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "core/bridge.h"
-#include "core/launcher.h"
-#include "platform/linux/webview_http.h"
+#include "launcher/bridge/bridge.h"
+#include "launcher/session/launcher.h"
+#include "platform/web/webview_http.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main() {
   }
   auto view = createHttpWebView({}, settings);
   if (!view) return 1;
-  Platform platform;
+  Platform platform = vdh::test::testPlatform({});
   Launcher l(platform);
   l.w = view.get();
   PageEvents events(*view);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/http.h"
+#include "ports/http.h"
 #include "win32/raw_server.h"
 #include "win32/win_test_util.h"
 

@@ -1,10 +1,10 @@
-#include "platform/loopback_server.h"
+#include "ports/loopback_server.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/http.h"
+#include "ports/http.h"
 
 namespace vdh {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 #include "platform/win32/process_win32.h"
 #include "platform/win32/spawn.h"
 #include "support/sandbox.h"

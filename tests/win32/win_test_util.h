@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/utf16.h"
 

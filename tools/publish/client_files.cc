@@ -4,8 +4,9 @@
 #include <map>
 #include <system_error>
 
-#include "core/fs_util.h"
-#include "core/paths.h"
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 
 namespace vdh::publish {
 
@@ -51,7 +52,7 @@ bool isInside(const std::string& inner, const std::string& outer) {
 
 Files scanClient(const std::string& clientDir, const std::string& sysDir) {
   if (!isDir(clientDir)) return refuse("A pasta do client não existe: " + clientDir);
-  if (auto e = checkClientMarkers(clientDir, sysDir)) return Files::failure(e);
+  if (auto e = checkClientMarkers(clientDir, sysDir); e.failed()) return Files::failure(e);
   std::vector<ClientFile> files;
   std::map<std::string, std::string> byLowerName;  // Windows folders ignore letter case
   std::error_code ec;

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "core/fs_util.h"
-#include "platform/sha256.h"
+#include "base/files.h"
+#include "ports/sha256.h"
 
 namespace vdh::publish {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace vdh::publish {
 

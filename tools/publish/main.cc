@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Report report;
-  if (auto e = publish(opts.value, report)) {
+  if (auto e = publish(opts.value, report); e.failed()) {
     std::fprintf(stderr, "vordhelm-publish: %s\n", e.text.c_str());
     return 1;
   }

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "core/fs_util.h"
-#include "core/paths.h"
-#include "platform/sha256.h"
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "ports/sha256.h"
 #include "publish/client_files.h"
 #include "publish/hash_store.h"
 #include "publish/manifest_json.h"
@@ -64,7 +64,8 @@ Error publishFiles(Run& r) {
   std::set<std::string> keep;
   for (const auto& f : r.files) {
     if (auto e = r.tree.copy("atualizacoes/" + f.rel, f.source, f.size, f.mtimeNs,
-                             [&](int64_t n) { r.bar.add(n); })) {
+                             [&](int64_t n) { r.bar.add(n); });
+        e.failed()) {
       return e;
     }
     keep.insert(f.rel);
@@ -84,7 +85,8 @@ Error publishLauncher(Run& r) {
   auto h = r.store.hash(r.o.launcher, st.value.size, st.value.mtimeNs, nullptr);
   if (!h.ok()) return h.error;
   if (auto e =
-          r.tree.copy("launcher/" + name, r.o.launcher, st.value.size, st.value.mtimeNs, nullptr)) {
+          r.tree.copy("launcher/" + name, r.o.launcher, st.value.size, st.value.mtimeNs, nullptr);
+      e.failed()) {
     return e;
   }
   r.tree.prune("launcher", {name});
@@ -122,15 +124,16 @@ Error publishPackage(Run& r) {
     Error e = writeZip(tmp, inputsList, [&](int64_t n) { r.bar.add(n); });
     r.bar.finish();
     auto zst = statFile(tmp);
-    if (!e && !zst.ok()) e = zst.error;
+    if (e.ok() && !zst.ok()) e = zst.error;
     r.bar.start("Conferindo o pacote", zst.ok() ? zst.value.size : 0);
-    auto h = e ? Result<std::string>::failure(e) : hashFile(tmp, [&](int64_t n) { r.bar.add(n); });
+    auto h = e.failed() ? Result<std::string>::failure(e)
+                        : hashFile(tmp, [&](int64_t n) { r.bar.add(n); });
     r.bar.finish();
     if (!h.ok()) {
       removeFile(tmp);
       return h.error;
     }
-    if (auto err = r.tree.install(rel, tmp)) return err;
+    if (auto err = r.tree.install(rel, tmp); err.failed()) return err;
     known = {{"inputs", inputs},
              {"name", name},
              {"size", std::to_string(zst.value.size)},
@@ -143,8 +146,8 @@ Error publishPackage(Run& r) {
 }
 
 Error publishApi(Run& r) {
-  if (auto e = r.tree.put("api/launcher", manifestJson(r.release, r.o))) return e;
-  if (auto e = r.tree.put("api/status", statusJson(r.o))) return e;
+  if (auto e = r.tree.put("api/launcher", manifestJson(r.release, r.o)); e.failed()) return e;
+  if (auto e = r.tree.put("api/status", statusJson(r.o)); e.failed()) return e;
   return r.tree.put("api/config", configJson(r.o));
 }
 
@@ -157,7 +160,7 @@ std::string cachePathFor(const std::string& out) {
 }
 
 Error publish(const Options& o, Report& report) {
-  if (auto e = checkSeparate(o.client, o.out)) return e;
+  if (auto e = checkSeparate(o.client, o.out); e.failed()) return e;
   auto files = scanClient(o.client, o.sysDir);
   if (!files.ok()) return files.error;
   auto news = readNews(o.news);
@@ -174,9 +177,9 @@ Error publish(const Options& o, Report& report) {
   r.release.news = news.value;
   r.store.load();
   for (auto step : {hashClient, publishFiles, publishLauncher, publishPackage, publishApi}) {
-    if (auto e = step(r)) return e;
+    if (auto e = step(r); e.failed()) return e;
   }
-  if (auto e = r.store.save()) return e;
+  if (auto e = r.store.save(); e.failed()) return e;
   report.files = static_cast<int>(r.files.size());
   report.hashed = r.store.hashed();
   report.written = r.tree.written();

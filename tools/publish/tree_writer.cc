@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/fs_util.h"
+#include "base/files.h"
 
 namespace vdh::publish {
 
@@ -43,8 +43,8 @@ Error TreeWriter::put(const std::string& rel, const std::string& data) {
   if (!makeDirs(parentDir(target)))
     return Error::plain(parentDir(target) + ": " + lastSystemError());
   std::string tmp = target + kTempSuffix;
-  if (auto e = writeFileDirect(tmp, data)) return Error::plain(tmp + ": " + e.text);
-  if (auto e = renameFile(tmp, target)) {
+  if (auto e = writeFileDirect(tmp, data); e.failed()) return Error::plain(tmp + ": " + e.text);
+  if (auto e = renameFile(tmp, target); e.failed()) {
     removeFile(tmp);
     return Error::plain(target + ": " + e.text);
   }
@@ -63,7 +63,7 @@ Error TreeWriter::copy(const std::string& rel, const std::string& source, int64_
   if (!makeDirs(parentDir(target)))
     return Error::plain(parentDir(target) + ": " + lastSystemError());
   std::string tmp = target + kTempSuffix;
-  if (auto e = copyBytes(source, tmp, progress)) {
+  if (auto e = copyBytes(source, tmp, progress); e.failed()) {
     removeFile(tmp);
     return e;
   }
@@ -75,7 +75,7 @@ Error TreeWriter::install(const std::string& rel, const std::string& finished) {
   std::string target = path(rel);
   if (!makeDirs(parentDir(target)))
     return Error::plain(parentDir(target) + ": " + lastSystemError());
-  if (auto e = renameFile(finished, target)) {
+  if (auto e = renameFile(finished, target); e.failed()) {
     removeFile(finished);
     return Error::plain(target + ": " + e.text);
   }

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace vdh::publish {
 

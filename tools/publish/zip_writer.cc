@@ -6,8 +6,8 @@
 #include <fstream>
 #include <limits>
 
-#include "core/fs_util.h"
-#include "core/zip_format.h"
+#include "base/files.h"
+#include "formats/zip_format.h"
 
 namespace vdh::publish {
 
@@ -142,7 +142,7 @@ Error deflateFile(ZipOut& out, const ZipInput& in, Written& w,
   std::string inBuf(kBlock, '\0'), outBuf(kBlock, '\0');
   uLong crc = crc32(0, nullptr, 0);
   Error failure;
-  for (bool last = false; !last && !failure;) {
+  for (bool last = false; !last && failure.ok();) {
     src.read(inBuf.data(), static_cast<std::streamsize>(inBuf.size()));
     auto n = static_cast<size_t>(src.gcount());
     if (src.bad()) failure = Error::plain(in.source + ": " + lastSystemError());
@@ -163,7 +163,7 @@ Error deflateFile(ZipOut& out, const ZipInput& in, Written& w,
   }
   deflateEnd(&z);
   w.crc = static_cast<uint32_t>(crc);
-  if (failure) return failure;
+  if (failure.failed()) return failure;
   return out.status();
 }
 
@@ -184,12 +184,12 @@ Error writeZip(const std::string& path, const std::vector<ZipInput>& inputs,
     zip::toDosTime(w.mtime, w.date, w.time);
     bool zip64 = static_cast<uint64_t>(st.value.size) >= kLocalZip64From;
     out.write(localHeader(w, zip64));
-    if (auto e = deflateFile(out, in, w, progress)) return e;
+    if (auto e = deflateFile(out, in, w, progress); e.failed()) return e;
     uint64_t end = out.pos();
     out.seek(w.offset);
     out.write(localHeader(w, zip64));
     out.seek(end);
-    if (auto e = out.status()) return e;
+    if (auto e = out.status(); e.failed()) return e;
     done.push_back(std::move(w));
   }
   uint64_t cdOffset = out.pos();

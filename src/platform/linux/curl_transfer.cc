@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/paths.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 
 namespace vdh::curlhttp {
 

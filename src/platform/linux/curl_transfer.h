@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/http.h"
+#include "ports/http.h"
 
 namespace vdh::curlhttp {
 

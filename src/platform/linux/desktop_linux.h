@@ -1,7 +1,7 @@
 #pragma once
 // The Linux desktop: each facility in a file of its own.
 
-#include "platform/desktop.h"
+#include "ports/desktop.h"
 
 namespace vdh {
 

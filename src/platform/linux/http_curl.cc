@@ -4,9 +4,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/proxy.h"
-#include "platform/http.h"
+#include "base/proxy.h"
 #include "platform/linux/curl_transfer.h"
+#include "ports/http.h"
 
 namespace vdh {
 

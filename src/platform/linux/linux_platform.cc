@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/linux/desktop_linux.h"
+#include "platform/linux/process_posix.h"
 #include "platform/linux/webview_gtk.h"
 
 namespace vdh {
@@ -32,17 +34,24 @@ std::string linuxDataRoot(const Environment& env) {
   return "";
 }
 
-LinuxPlatform::LinuxPlatform() {
-  platform_.pathStyle = PathStyle::Posix;
-  platform_.launcherCopyName = "Vordhelm-Launcher";
-  platform_.exePath = linuxExePath();
-  platform_.env = &env_;
-  platform_.clock = &clock_;
-  platform_.createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); };
-  platform_.desktop = &desktop_;
-  platform_.process = &process_;
-  platform_.createWebView = [](const WindowOptions& o) { return createGtkWebView(o); };
-  platform_.dataRoot = [](const Environment& env) { return linuxDataRoot(env); };
+Platform& osPlatform() {
+  static auto* env = new LinuxEnvironment();
+  static auto* clock = new SystemClock();
+  static auto* desktop = new LinuxDesktop();
+  static auto* process = new PosixProcessStarter();
+  static auto* platform = new Platform{
+      .pathStyle = PathStyle::Posix,
+      .launcherCopyName = "Vordhelm-Launcher",
+      .exePath = linuxExePath(),
+      .env = *env,
+      .clock = *clock,
+      .process = *process,
+      .desktop = *desktop,
+      .createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); },
+      .createWebView = [](const WindowOptions& o) { return createGtkWebView(o); },
+      .dataRoot = [](const Environment& e) { return linuxDataRoot(e); },
+  };
+  return *platform;
 }
 
 }  // namespace vdh

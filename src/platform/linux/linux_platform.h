@@ -1,12 +1,10 @@
 #pragma once
-// The Linux build's bundle of OS facilities, owning each of them.
+// The Linux build's bundle of OS facilities (osPlatform) and the facts it is made of.
 
 #include <memory>
 #include <string>
 
-#include "platform/linux/desktop_linux.h"
-#include "platform/linux/process_posix.h"
-#include "platform/platform.h"
+#include "ports/platform.h"
 
 namespace vdh {
 
@@ -20,18 +18,5 @@ std::string linuxExePath();
 // LOCALAPPDATA when set and non-empty (tests point it at a temp folder), else
 // XDG_DATA_HOME, else ~/.local/share, else "".
 std::string linuxDataRoot(const Environment& env);
-
-class LinuxPlatform {
- public:
-  LinuxPlatform();
-  Platform& platform() { return platform_; }
-
- private:
-  LinuxEnvironment env_;
-  SystemClock clock_;
-  LinuxDesktop desktop_;
-  PosixProcessStarter process_;
-  Platform platform_;
-};
 
 }  // namespace vdh

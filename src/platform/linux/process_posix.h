@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/process.h"
+#include "ports/process.h"
 
 namespace vdh {
 

@@ -1,6 +1,6 @@
 #include <openssl/evp.h>
 
-#include "platform/sha256.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/events.h"
+#include "base/json.h"
 #include "platform/linux/window_icons.h"
 
 namespace vdh {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/webview.h"
+#include "ports/webview.h"
 
 namespace vdh {
 

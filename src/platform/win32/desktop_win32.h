@@ -1,7 +1,7 @@
 #pragma once
 // The Windows desktop: each facility in a file of its own.
 
-#include "platform/desktop.h"
+#include "ports/desktop.h"
 
 namespace vdh::win {
 

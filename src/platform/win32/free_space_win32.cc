@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "core/paths.h"
+#include "base/path_rules.h"
 #include "platform/win32/desktop_win32.h"
 #include "platform/win32/utf16.h"
 

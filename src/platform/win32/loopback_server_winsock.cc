@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/loopback_server.h"
 #include "platform/win32/utf16.h"
+#include "ports/loopback_server.h"
 
 namespace vdh {
 

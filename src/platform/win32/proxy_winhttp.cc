@@ -1,6 +1,6 @@
 #include "platform/win32/proxy_winhttp.h"
 
-#include "core/proxy.h"
+#include "base/proxy.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/utf16.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/sha256.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 

@@ -1,7 +1,7 @@
 #include "platform/win32/spawn.h"
 
-#include "core/paths.h"
-#include "core/windows_command_line.h"
+#include "base/path_rules.h"
+#include "base/windows_command_line.h"
 #include "platform/win32/utf16.h"
 
 namespace vdh::win {

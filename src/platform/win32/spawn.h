@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process.h"
+#include "ports/process.h"
 
 namespace vdh::win {
 

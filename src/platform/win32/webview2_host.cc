@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "core/url_origin.h"
+#include "base/url.h"
 #include "platform/win32/utf16.h"
 #include "platform/win32/webview2_com.h"
 #include "platform/win32/webview2_loader.h"

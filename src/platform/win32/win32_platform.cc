@@ -1,30 +1,29 @@
-#include "platform/win32/win32_platform.h"
-
+// The Windows build's bundle of facilities, alive for the whole process.
 #include "platform/win32/desktop_win32.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/process_win32.h"
 #include "platform/win32/webview2_host.h"
 
-namespace vdh::win {
+namespace vdh {
 
-Platform makeWin32Platform() {
-  static Win32Environment env;
-  static SystemClock clock;
-  static Win32ProcessStarter process;
-  static Win32Desktop desktop;
-
-  Platform p;
-  p.pathStyle = PathStyle::Windows;
-  p.launcherCopyName = "Vordhelm-Launcher.exe";
-  p.exePath = executablePath();
-  p.env = &env;
-  p.clock = &clock;
-  p.createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); };
-  p.process = &process;
-  p.desktop = &desktop;
-  p.createWebView = [](const WindowOptions& o) { return createWebView2Window(o); };
-  p.dataRoot = [](const Environment& e) { return dataRoot(e); };
-  return p;
+Platform& osPlatform() {
+  static auto* env = new win::Win32Environment();
+  static auto* clock = new SystemClock();
+  static auto* process = new win::Win32ProcessStarter();
+  static auto* desktop = new win::Win32Desktop();
+  static auto* platform = new Platform{
+      .pathStyle = PathStyle::Windows,
+      .launcherCopyName = "Vordhelm-Launcher.exe",
+      .exePath = win::executablePath(),
+      .env = *env,
+      .clock = *clock,
+      .process = *process,
+      .desktop = *desktop,
+      .createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); },
+      .createWebView = [](const WindowOptions& o) { return win::createWebView2Window(o); },
+      .dataRoot = [](const Environment& e) { return win::dataRoot(e); },
+  };
+  return *platform;
 }
 
-}  // namespace vdh::win
+}  // namespace vdh

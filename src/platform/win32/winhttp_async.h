@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/cancel.h"
+#include "base/cancel.h"
 
 namespace vdh::win {
 

@@ -1,0 +1,13 @@
+#pragma once
+// A whole-file copy through a side file, so that a half-written target never
+// replaces a good one.
+
+#include <string>
+
+#include "base/error.h"
+
+namespace vdh {
+
+Error copiarArquivo(const std::string& from, const std::string& to);
+
+}  // namespace vdh

@@ -1,0 +1,60 @@
+#pragma once
+// File-system helpers over std::filesystem. Paths travel as UTF-8 strings
+// inside the core; these turn them into native paths (UTF-16 on Windows).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace vdh {
+
+namespace fs = std::filesystem;
+
+fs::path toPath(std::string_view utf8);
+std::string fromPath(const fs::path& p);
+
+// Joins `rel` (slash or backslash separated) below `base` with the host's separators.
+std::string joinPath(const std::string& base, std::string_view rel);
+std::string parentDir(const std::string& path);
+std::string fileName(const std::string& path);
+
+struct FileStat {
+  int64_t size = 0;
+  int64_t mtimeNs = 0;  // nanoseconds since 1970-01-01 UTC
+  bool isDir = false;
+};
+// Follows links. Error text is the system's.
+Result<FileStat> statFile(const std::string& path);
+
+bool exists(const std::string& path);  // any kind of entry
+bool isDir(const std::string& path);
+bool removeFile(const std::string& path);  // true when it is gone afterwards
+bool makeDirs(const std::string& path);    // mode 0755; true when the folder exists afterwards
+
+Result<std::string> readWholeFile(const std::string& path);
+// Writes `data` to path + ".tmp" and renames it over `path` (atomic on POSIX;
+// on Windows rename replaces an existing target too).
+Error writeFileAtomic(const std::string& path, std::string_view data);
+// Creates or truncates `path` and writes `data`.
+Error writeFileDirect(const std::string& path, std::string_view data);
+// Renames, replacing an existing target.
+Error renameFile(const std::string& from, const std::string& to);
+
+// Permission bits of a file the launcher writes, on file systems that have them.
+enum class FileMode {
+  Readable,    // 0644
+  Executable,  // 0755
+};
+void setFileMode(const std::string& path, FileMode mode);
+
+// Sets both access and modification time.
+bool setFileTimeNs(const std::string& path, int64_t ns);
+
+// The text of the last C library error (errno), for messages that embed it.
+std::string lastSystemError();
+
+}  // namespace vdh

@@ -1,0 +1,57 @@
+#include "base/url.h"
+
+#include "base/path_rules.h"
+#include "base/text.h"
+
+namespace vdh {
+
+std::string urlOrigin(std::string_view url) {
+  const auto sep = url.find("://");
+  if (sep == std::string_view::npos || sep == 0) return "";
+  const auto scheme = url.substr(0, sep);
+  if (scheme.find_first_of("/?#") != std::string_view::npos) return "";
+  auto authority = url.substr(sep + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  const auto at = authority.rfind('@');
+  if (at != std::string_view::npos) authority = authority.substr(at + 1);
+  if (authority.empty()) return "";
+  return lowerText(scheme) + "://" + lowerText(authority);
+}
+
+bool sameOrigin(std::string_view url, std::string_view origin) {
+  if (origin.empty()) return true;
+  const auto o = urlOrigin(url);
+  return !o.empty() && o == urlOrigin(origin);
+}
+
+namespace {
+
+bool hasBadChar(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c <= 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isWebAddress(std::string_view s) {
+  return s.starts_with("https://") || s.starts_with("http://");
+}
+
+bool urlUtilizavel(std::string_view url) {
+  std::string lower = lowerText(url);
+  size_t rest = 0;
+  if (lower.rfind("https://", 0) == 0) {
+    rest = 8;
+  } else if (lower.rfind("http://", 0) == 0) {
+    rest = 7;
+  } else {
+    return false;
+  }
+  size_t hostEnd = url.find_first_of("/?#", rest);
+  if (hostEnd == std::string_view::npos) hostEnd = url.size();
+  return hostEnd > rest && !hasBadChar(url);
+}
+
+}  // namespace vdh

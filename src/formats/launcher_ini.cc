@@ -1,0 +1,87 @@
+#include "formats/launcher_ini.h"
+
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+
+namespace vdh {
+
+namespace {
+
+// A line, CR included, must stay below this many bytes; reading stops at the first that does not.
+constexpr size_t kMaxLineBytes = 65536;
+
+// Hands each line to `onLine` until the end of the file or the first over-long line.
+// Read byte by byte so that a file with one huge line is never held in memory.
+void forEachLine(std::istream& in, const std::function<void(const std::string&)>& onLine) {
+  std::string line;
+  char c;
+  while (in.get(c)) {
+    if (c == '\n') {
+      onLine(line);
+      line.clear();
+      continue;
+    }
+    line += c;
+    if (line.size() >= kMaxLineBytes) return;
+  }
+  if (!line.empty()) onLine(line);
+}
+
+std::optional<std::string> clientRelativeSetting(const std::string& value) {
+  auto rel = safeRel(value);
+  if (!rel) return std::nullopt;
+  return replaceAll(*rel, "\\", "/");
+}
+
+bool telasValue(const std::string& value) {
+  std::string v = lowerText(value);
+  return !(v == "nao" || v == "não" || v == "false" || value == "0");
+}
+
+void applySetting(Settings& s, const std::string& key, const std::string& value) {
+  if (key == "servidor") {
+    std::string origin = value;
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    // A value of slashes only would leave no origin at all; keep the built-in one.
+    if (!origin.empty()) s.server = origin;
+  } else if (key == "pasta_client") {
+    if (!value.empty()) s.iniClient = value;
+  } else if (key == "pasta_instalacao") {
+    if (!value.empty()) s.instalarEm = value;
+  } else if (key == "pasta_sistema") {
+    if (auto rel = clientRelativeSetting(value)) s.sysDir = *rel;
+  } else if (key == "telas") {
+    s.telas = telasValue(value);
+  } else if (key == "telas_pasta") {
+    if (auto rel = clientRelativeSetting(value)) s.telasPasta = *rel;
+  } else if (key == "telas_arquivo") {
+    if (auto rel = clientRelativeSetting(value)) s.telasArquivo = *rel;
+  }
+}
+
+}  // namespace
+
+std::string launcherIniIn(const std::string& folder) {
+  return joinPath(folder, "launcher.ini");
+}
+
+Settings readLauncherIni(const std::string& path, Settings defaults) {
+  std::ifstream in(toPath(path), std::ios::binary);
+  if (!in) return defaults;
+  forEachLine(in, [&defaults](const std::string& raw) {
+    std::string line = trimSpace(raw);
+    if (line.empty() || line[0] == '#') return;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return;
+    applySetting(defaults, lowerText(trimSpace(line.substr(0, eq))),
+                 trimSpace(line.substr(eq + 1)));
+  });
+  return defaults;
+}
+
+}  // namespace vdh

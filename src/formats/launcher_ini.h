@@ -1,0 +1,26 @@
+#pragma once
+// launcher.ini, the settings file beside the executable: `key = value` lines,
+// "#" comments, keys in any letter case, read into a value.
+
+#include <string>
+
+namespace vdh {
+
+struct Settings {
+  std::string server;  // the community's origin, without a trailing "/"
+  std::string sysDir = "system";
+  std::string iniClient;
+  bool telas = true;
+  std::string telasPasta = "system/vdhtelas";
+  std::string telasArquivo = "SysTextures/VDHTelas.utx";
+  std::string instalarEm;
+};
+
+// The settings of the file at `path` over `defaults`; a missing or unreadable
+// file leaves the defaults as they are.
+Settings readLauncherIni(const std::string& path, Settings defaults);
+
+// Where launcher.ini sits in `folder` (beside the executable, or in a client folder).
+std::string launcherIniIn(const std::string& folder);
+
+}  // namespace vdh

@@ -1,0 +1,39 @@
+#pragma once
+// What the server publishes at "/api/launcher".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace vdh {
+
+struct RemoteFile {
+  std::string Path;
+  int64_t Size = 0;
+  std::string SHA256;
+};
+
+struct ClientPkg {
+  std::string Path;
+  int64_t Size = 0;
+  std::string SHA256;
+  int64_t Unpacked = 0;
+  std::string URL;
+  std::string Pagina;
+};
+
+struct Manifest {
+  std::vector<RemoteFile> Files;
+  std::optional<RemoteFile> Launcher;
+  std::vector<std::string> News;  // each entry as JSON text, handed to the page unchanged
+  std::optional<ClientPkg> Client;
+};
+
+// Decodes the first JSON value of `body`; keys match without regard to case;
+// a value of the wrong type makes the whole answer unreadable (an error).
+Result<Manifest> decodeManifest(const std::string& body);
+
+}  // namespace vdh

@@ -1,0 +1,33 @@
+#include "formats/resume_record.h"
+
+#include "base/json.h"
+
+namespace vdh {
+
+std::string encodeMetaPart(const MetaPart& m) {
+  Json j = Json::object();
+  j["size"] = m.Size;
+  j["sha256"] = m.SHA256;
+  return j.dump();
+}
+
+std::optional<MetaPart> decodeMetaPart(const std::string& text) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  MetaPart m;
+  if (auto it = j.find("size"); it != j.end()) {
+    if (!it->is_number_integer()) return std::nullopt;
+    m.Size = it->get<int64_t>();
+  }
+  if (auto it = j.find("sha256"); it != j.end()) {
+    if (!it->is_string()) return std::nullopt;
+    m.SHA256 = it->get<std::string>();
+  }
+  return m;
+}
+
+std::string resumeRecordPath(const std::string& package) {
+  return package + ".part.json";
+}
+
+}  // namespace vdh

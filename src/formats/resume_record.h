@@ -1,0 +1,24 @@
+#pragma once
+// The resume record beside a partial package: which package the held bytes
+// belong to.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vdh {
+
+struct MetaPart {
+  int64_t Size = 0;
+  std::string SHA256;
+};
+
+// One compact JSON object, "size" before "sha256", no white space.
+std::string encodeMetaPart(const MetaPart& m);
+// nullopt for anything that is not a JSON object of that shape.
+std::optional<MetaPart> decodeMetaPart(const std::string& text);
+
+// The record's file beside the partial package `package`.
+std::string resumeRecordPath(const std::string& package);
+
+}  // namespace vdh

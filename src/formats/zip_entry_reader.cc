@@ -1,0 +1,139 @@
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "formats/zip_reader.h"
+
+namespace vdh::zip {
+
+namespace {
+
+constexpr size_t kInputChunk = 256 * 1024;
+
+Error unexpectedEnd() {
+  return Error::of(ErrorKind::UnexpectedEnd, "fim inesperado dos dados do arquivo zip");
+}
+
+uint32_t crcUpdate(uint32_t crc, const char* p, size_t n) {
+  // zlib's crc32 takes a 32-bit length; large blocks go in slices.
+  while (n > 0) {
+    auto k = static_cast<uInt>(std::min<size_t>(n, std::numeric_limits<uInt>::max()));
+    crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(p), k));
+    p += k;
+    n -= k;
+  }
+  return crc;
+}
+
+}  // namespace
+
+struct EntryReader::Inflater {
+  z_stream s{};
+  bool live = false;
+  std::string in;
+  ~Inflater() {
+    if (live) inflateEnd(&s);
+  }
+};
+
+EntryReader::EntryReader(Archive& a, const Entry& e, uint64_t dataOffset)
+    : archive_(a), entry_(e), next_(dataOffset), leftIn_(e.compressedSize) {}
+
+EntryReader::~EntryReader() = default;
+
+Error EntryReader::init() {
+  if (entry_.method == 0) {
+    if (entry_.compressedSize != entry_.size) {
+      return Error::of(ErrorKind::Format, "tamanhos diferentes numa entrada sem compressão");
+    }
+    return {};
+  }
+  z_ = std::make_unique<Inflater>();
+  if (inflateInit2(&z_->s, -MAX_WBITS) != Z_OK) return Error::plain("zlib: sem memória");
+  z_->live = true;
+  return {};
+}
+
+Reader EntryReader::reader() {
+  return [this](char* buf, size_t cap) { return read(buf, cap); };
+}
+
+ReadResult EntryReader::read(char* buf, size_t cap) {
+  if (failed_.failed()) return {0, false, failed_};
+  if (done_) return {0, true, {}};
+  ReadResult r = entry_.method == 0 ? readStored(buf, cap) : readDeflated(buf, cap);
+  if (r.error.ok() && r.n > 0) {
+    crc_ = crcUpdate(crc_, buf, r.n);
+    produced_ += r.n;
+    // A stream that inflates beyond its recorded size is stopped at once, not at its end.
+    if (produced_ > entry_.size)
+      r.error = Error::of(ErrorKind::Format, "entrada maior que o registrado");
+  }
+  if (r.error.ok() && r.end) r.error = finish();
+  if (r.error.failed()) {
+    failed_ = r.error;
+    r.n = 0;
+    r.end = false;
+  }
+  done_ = r.end;
+  return r;
+}
+
+ReadResult EntryReader::readStored(char* buf, size_t cap) {
+  size_t want = static_cast<size_t>(std::min<uint64_t>(cap, leftIn_));
+  if (want == 0) return {0, true, {}};
+  size_t got = archive_.readSome(next_, buf, want);
+  if (got == 0) return {0, false, unexpectedEnd()};
+  next_ += got;
+  leftIn_ -= got;
+  return {got, leftIn_ == 0, {}};
+}
+
+Error EntryReader::refill() {
+  size_t want = static_cast<size_t>(std::min<uint64_t>(kInputChunk, leftIn_));
+  if (want == 0) return unexpectedEnd();
+  z_->in.resize(kInputChunk);
+  size_t got = archive_.readSome(next_, z_->in.data(), want);
+  if (got == 0) return unexpectedEnd();
+  next_ += got;
+  leftIn_ -= got;
+  z_->s.next_in = reinterpret_cast<Bytef*>(z_->in.data());
+  z_->s.avail_in = static_cast<uInt>(got);
+  return {};
+}
+
+ReadResult EntryReader::readDeflated(char* buf, size_t cap) {
+  auto& s = z_->s;
+  cap = std::min<size_t>(cap, std::numeric_limits<uInt>::max());
+  s.next_out = reinterpret_cast<Bytef*>(buf);
+  s.avail_out = static_cast<uInt>(cap);
+  while (s.avail_out > 0) {
+    if (s.avail_in == 0) {
+      if (auto e = refill(); e.failed()) return {0, false, e};
+    }
+    int rc = inflate(&s, Z_NO_FLUSH);
+    size_t n = cap - s.avail_out;
+    if (rc == Z_STREAM_END) return {n, true, {}};
+    if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
+      return {0, false, Error::of(ErrorKind::Format, "dados comprimidos inválidos")};
+    }
+    if (rc == Z_MEM_ERROR) return {0, false, Error::plain("zlib: sem memória")};
+    // Z_BUF_ERROR with input left means no progress was possible; more input follows below.
+    if (n > 0 && (s.avail_in == 0 || rc == Z_BUF_ERROR)) return {n, false, {}};
+  }
+  return {cap, false, {}};
+}
+
+Error EntryReader::finish() {
+  if (produced_ != entry_.size) {
+    return Error::of(ErrorKind::Format, "tamanho diferente do registrado em " + entry_.name);
+  }
+  if (crc_ != entry_.crc32) {
+    return Error::of(ErrorKind::Checksum,
+                     "soma de verificação CRC-32 não confere em " + entry_.name);
+  }
+  return {};
+}
+
+}  // namespace vdh::zip

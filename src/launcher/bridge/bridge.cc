@@ -1,0 +1,221 @@
+#include "launcher/bridge/bridge.h"
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "base/url.h"
+#include "formats/launcher_data.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/install/install_task.h"
+#include "launcher/play/language_packs.h"
+#include "launcher/play/play.h"
+#include "launcher/session/launcher.h"
+#include "launcher/session/server_get.h"
+#include "launcher/update/update_run.h"
+
+namespace vdh {
+
+namespace {
+
+enum class ArgType { Boolean, String };
+
+// What a native function hands back: a promise resolved with `value`, or
+// rejected with it.
+struct Answer {
+  bool ok = true;
+  Json value;  // null unless the function gives a value
+};
+
+Answer nothing() {
+  return {};
+}
+Answer value(Json v) {
+  return {true, std::move(v)};
+}
+Answer outcome(const Error& e) {
+  if (e.failed()) return {false, Json(e.text)};
+  return {};
+}
+
+using Args = std::vector<Json>;
+
+struct ScriptFunction {
+  const char* name;
+  std::vector<ArgType> params;
+  std::function<Answer(Launcher&, const Args&)> call;
+};
+
+const std::vector<ScriptFunction>& scriptFunctions() {
+  using T = ArgType;
+  static const std::vector<ScriptFunction> fns = {
+      {"vdhInit", {}, [](Launcher& l, const Args&) { return value(jsInit(l)); }},
+      {"vdhUpdate",
+       {T::Boolean},
+       [](Launcher& l, const Args& a) {
+         startUpdate(l, a[0].get<bool>());
+         return nothing();
+       }},
+      {"vdhPlay", {}, [](Launcher& l, const Args&) { return value(play(l)); }},
+      {"vdhOpen",
+       {T::String},
+       [](Launcher& l, const Args& a) { return outcome(openURL(l, a[0].get<std::string>())); }},
+      {"vdhStatus", {}, [](Launcher& l, const Args&) { return value(status(l)); }},
+      {"vdhIdioma",
+       {T::String},
+       [](Launcher& l, const Args& a) { return value(setIdioma(l, a[0].get<std::string>())); }},
+      {"vdhInstalar",
+       {T::String},
+       [](Launcher& l, const Args& a) { return value(instalarBotao(l, a[0].get<std::string>())); }},
+      {"vdhCancelar",
+       {},
+       [](Launcher& l, const Args&) {
+         cancelarInstalacao(l);
+         return nothing();
+       }},
+      {"vdhEscolherPasta",
+       {},
+       [](Launcher& l, const Args&) {
+         escolherPasta(l);
+         return nothing();
+       }},
+  };
+  return fns;
+}
+
+// A JSON null stands for the type's zero value, as the page's callers expect.
+bool decodeArg(ArgType type, const Json& in, Json& out) {
+  if (type == ArgType::Boolean) {
+    if (in.is_null())
+      out = false;
+    else if (in.is_boolean())
+      out = in;
+    else
+      return false;
+  } else {
+    if (in.is_null())
+      out = "";
+    else if (in.is_string())
+      out = in;
+    else
+      return false;
+  }
+  return true;
+}
+
+// The arguments as the function declares them, or a rejection text.
+std::optional<Args> decodeArgs(const ScriptFunction& fn, const std::string& argsJson,
+                               std::string& why) {
+  Json parsed = Json::parse(argsJson, nullptr, false);
+  if (!parsed.is_array()) {
+    why = std::string(fn.name) + ": argumentos inválidos";
+    return std::nullopt;
+  }
+  if (parsed.size() != fn.params.size()) {
+    why = std::string(fn.name) + ": esperava " + std::to_string(fn.params.size()) +
+          " argumento(s), recebeu " + std::to_string(parsed.size());
+    return std::nullopt;
+  }
+  Args args(parsed.size());
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    if (!decodeArg(fn.params[i], parsed[i], args[i])) {
+      why = std::string(fn.name) + ": argumento " + std::to_string(i + 1) + " deveria ser " +
+            (fn.params[i] == ArgType::Boolean ? "boolean" : "string");
+      return std::nullopt;
+    }
+  }
+  return args;
+}
+
+// Line and paragraph separators are legal inside JSON strings and, since
+// ES2019, inside script strings too; escaping them keeps every answer and
+// event valid script for any engine that evaluates it.
+std::string encode(const Json& v) {
+  std::string out = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out = replaceAll(std::move(out), "\u2028", "\\u2028");
+  return replaceAll(std::move(out), "\u2029", "\\u2029");
+}
+
+Json unreachable() {
+  return Json{{"reachable", false}};
+}
+
+// The first JSON value of the body; what follows it is ignored.
+Json firstValue(const std::string& body) {
+  std::istringstream in(body);
+  Json v;
+  try {
+    in >> v;
+  } catch (const Json::exception&) {
+    return Json();
+  }
+  return v;
+}
+
+}  // namespace
+
+void bindScriptFunctions(Launcher& l, WebView& w) {
+  for (const auto& fn : scriptFunctions()) {
+    w.bind(fn.name, [&l, &w, &fn](const std::string& seq, const std::string& argsJson) {
+      std::string why;
+      auto args = decodeArgs(fn, argsJson, why);
+      if (!args) {
+        w.resolve(seq, false, encode(Json(why)));
+        return;
+      }
+      Answer a = fn.call(l, *args);
+      w.resolve(seq, a.ok, encode(a.value));
+    });
+  }
+}
+
+std::string PageEvents::script(const std::string& name, const Json& args) {
+  std::string joined;
+  for (const auto& a : args) {
+    if (!joined.empty()) joined += ',';
+    joined += encode(a);
+  }
+  return "window." + name + " && window." + name + "(" + joined + ")";
+}
+
+void PageEvents::emit(const std::string& name, const Json& args) {
+  std::string js = script(name, args);
+  WebView* w = &w_;
+  w_.dispatch([w, js] { w->eval(js); });
+}
+
+Json jsInit(Launcher& l) {
+  return Json{
+      {"server", l.settings.server},
+      {"clientOk", clientOk(l)},
+      {"client", l.clientDir()},
+      {"oldClient", temClientAntigo(l)},
+      {"instalarEm", pastaSugerida(l)},
+      {"idiomas", idiomasDisponiveis(l)},
+      {"idioma", idioma(l)},
+  };
+}
+
+Json status(Launcher& l) {
+  if (!l.http) return unreachable();
+  auto r = httpGet(*l.http, l.settings.server + "/api/status", l.timings.statusLimit);
+  if (!r.ok()) return unreachable();
+  Json v = firstValue(r.value.data);
+  if (!v.is_object()) return unreachable();
+  v["reachable"] = true;
+  return v;
+}
+
+Error openURL(Launcher& l, const std::string& address) {
+  if (!isWebAddress(address)) {
+    return Error::plain("link inválido");
+  }
+  std::string failure = l.platform.desktop.openUrl(address);
+  if (!failure.empty()) return Error::plain(failure);
+  return {};
+}
+
+}  // namespace vdh

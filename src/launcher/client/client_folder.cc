@@ -1,0 +1,71 @@
+#include "launcher/client/client_folder.h"
+
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "launcher/session/launcher.h"
+
+namespace vdh {
+
+namespace {
+
+std::string systemFile(const std::string& folder, const std::string& sysDir, const char* name) {
+  return joinPath(folder, replaceAll(sysDir, "/", "\\") + "\\" + name);
+}
+
+std::string driveRuleFolder(const Launcher& l) {
+  std::string volume = windowsVolume(l.exeDir);
+  bool share = volume.size() >= 2 && (volume[0] == '\\' || volume[0] == '/') &&
+               (volume[1] == '\\' || volume[1] == '/');
+  if (volume.empty() || share) {
+    volume = l.platform.env.value("SystemDrive");
+    if (volume.empty()) volume = "C:";
+  }
+  return volume + "\\Q4 Vord Helm";
+}
+
+std::string homeRuleFolder(const Launcher& l) {
+  std::string home = l.platform.env.value("HOME");
+  if (!home.empty()) return joinPath(home, "Q4 Vord Helm");
+  return joinPath(parentDir(l.exeDir), "Q4 Vord Helm");
+}
+
+}  // namespace
+
+bool temClient(const Launcher& l, const std::string& folder) {
+  if (folder.empty()) return false;
+  auto exe = statFile(systemFile(folder, l.settings.sysDir, "q4.exe"));
+  if (!exe.ok() || exe.value.isDir) return false;
+  return exists(systemFile(folder, l.settings.sysDir, "vdh_client.ini"));
+}
+
+bool clientOk(const Launcher& l) {
+  return temClient(l, l.clientDir());
+}
+
+void resolveClient(Launcher& l) {
+  if (!l.settings.iniClient.empty()) {
+    l.setClientDir(l.settings.iniClient);
+  } else if (temClient(l, l.exeDir)) {
+    l.setClientDir(l.exeDir);
+  } else if (std::string saved = l.dados.get().PastaClient; temClient(l, saved)) {
+    l.setClientDir(saved);
+  } else {
+    l.setClientDir("");
+  }
+}
+
+bool temClientAntigo(const Launcher& l) {
+  // The older layout always used "system", whatever launcher.ini names now.
+  return exists(systemFile(l.exeDir, "system", "q4.exe")) && !temClient(l, l.exeDir);
+}
+
+std::string pastaSugerida(const Launcher& l) {
+  std::string saved = l.dados.get().PastaClient;
+  if (!saved.empty() && !temClient(l, saved)) return saved;
+  if (!l.settings.instalarEm.empty()) return l.settings.instalarEm;
+  if (l.platform.pathStyle == PathStyle::Windows) return driveRuleFolder(l);
+  return homeRuleFolder(l);
+}
+
+}  // namespace vdh

@@ -1,0 +1,34 @@
+#pragma once
+// The rules an install folder must pass, free of the disk and the process
+// environment so that both rule families are tested on every build.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ports/platform.h"
+
+namespace vdh {
+
+struct PastaValidada {
+  std::string folder;   // cleaned, when accepted
+  std::string message;  // non-empty when refused
+};
+
+struct RegrasPasta {
+  PathStyle style = PathStyle::Windows;
+  // An environment variable's value, nullopt when unset.
+  std::function<std::optional<std::string>(const std::string&)> env;
+  // True when the cleaned folder holds the old client and no complete new one.
+  std::function<bool(const std::string&)> pastaAntiga;
+};
+
+PastaValidada validarPastaCom(const RegrasPasta& regras, const std::string& typed);
+
+// The example folder the messages offer, such as C:\Q4 Vord Helm.
+std::string pastaExemplo(const RegrasPasta& regras, const std::string& drive);
+
+// Joins "Q4 Vord Helm" unless the chosen folder already bears that name.
+std::string pastaDoPicker(const std::string& chosen, PathStyle style);
+
+}  // namespace vdh

@@ -1,0 +1,30 @@
+#pragma once
+// Extraction of the client package into the install folder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/cancel.h"
+#include "base/error.h"
+
+namespace vdh {
+
+struct Launcher;
+
+namespace zip {
+class Archive;
+struct Entry;
+}  // namespace zip
+
+// Writes the client found in `package` (possibly wrapped in folders) into
+// `installDir`. A complete Portuguese sentence on failure, or the cancellation.
+Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
+                    const std::string& installDir);
+
+// Writes one entry to `dest`; no half-written file is left on failure. Returns
+// the failing step's own error.
+Error extrairArquivo(const CancelPtr& ctx, zip::Archive& archive, const zip::Entry& entry,
+                     const std::string& dest, const std::function<void(int64_t)>& progress);
+
+}  // namespace vdh

@@ -1,0 +1,38 @@
+#pragma once
+// Progress of one install phase, raised as onInstall at a bounded rate with a
+// speed averaged over the last seconds.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace vdh {
+
+struct Launcher;
+
+class Progresso {
+ public:
+  Progresso(Launcher& l, std::string fase, int64_t total, int64_t feito = 0);
+  Progresso(const Progresso&) = delete;
+  Progresso& operator=(const Progresso&) = delete;
+  void add(int64_t n);
+  int64_t feito = 0;  // callers lower it directly when a download restarts from zero
+  int64_t total = 0;
+
+ private:
+  struct Amostra {
+    std::chrono::steady_clock::time_point t;
+    int64_t n;
+  };
+  Launcher& l_;
+  std::string fase_;
+  // The first event must go out whatever the clock reads, so "never sent" is
+  // kept apart from the time itself (a test clock may start at zero).
+  bool enviou_ = false;
+  std::chrono::steady_clock::time_point ultimoEnvio_{};
+  std::deque<Amostra> amostras_;
+};
+
+}  // namespace vdh

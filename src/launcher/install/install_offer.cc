@@ -1,0 +1,52 @@
+#include "launcher/install/install_offer.h"
+
+#include <optional>
+
+#include "base/url.h"
+#include "formats/launcher_data.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/session/launcher.h"
+
+namespace vdh {
+
+namespace {
+
+struct Offer {
+  bool disponivel = false;
+  std::optional<std::string> pagina;
+  std::optional<int64_t> tamanho;
+  std::optional<int64_t> extraido;
+};
+
+Offer offerFor(const Manifest* m) {
+  Offer o;
+  if (!m || !m->Client) return o;
+  const ClientPkg& c = *m->Client;
+  if (isWebAddress(c.Pagina)) {
+    o.disponivel = true;
+    o.pagina = c.Pagina;
+    if (c.Size > 0) o.tamanho = c.Size;
+  } else if (!c.Path.empty() && c.Size > 0) {
+    o.disponivel = true;
+    o.tamanho = c.Size;
+    o.extraido = c.Unpacked;
+  }
+  return o;
+}
+
+}  // namespace
+
+// Members in name order, as a map reaches the page.
+Json infoInstalacao(const Launcher& l, const Manifest* m) {
+  Offer o = offerFor(m);
+  Json info = Json::object();
+  info["antigo"] = temClientAntigo(l);
+  info["disponivel"] = o.disponivel;
+  if (o.extraido) info["extraido"] = *o.extraido;
+  if (o.pagina) info["pagina"] = *o.pagina;
+  info["pasta"] = pastaSugerida(l);
+  if (o.tamanho) info["tamanho"] = *o.tamanho;
+  return info;
+}
+
+}  // namespace vdh

@@ -1,0 +1,190 @@
+#include "launcher/install/install_task.h"
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "formats/launcher_data.h"
+#include "formats/launcher_ini.h"
+#include "formats/manifest.h"
+#include "formats/resume_record.h"
+#include "launcher/bridge/bridge.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/client/install_folder_rules.h"
+#include "launcher/install/extract.h"
+#include "launcher/install/launcher_copy.h"
+#include "launcher/install/package_download.h"
+#include "launcher/session/launcher.h"
+#include "launcher/session/launcher_data_store.h"
+#include "launcher/session/server_get.h"
+#include "launcher/update/update_run.h"
+
+namespace vdh {
+
+namespace {
+
+constexpr const char* kNome = "Q4 Vord Helm";
+
+RegrasPasta regrasDe(const Launcher& l) {
+  RegrasPasta r;
+  r.style = l.platform.pathStyle;
+  const Environment& env = l.platform.env;
+  r.env = [&env](const std::string& name) { return env.get(name); };
+  r.pastaAntiga = [&l](const std::string& folder) {
+    return exists(joinPath(folder, "system/q4.exe")) && !temClient(l, folder);
+  };
+  return r;
+}
+
+// The package's file name: the last element of its server path.
+std::string nomeDoPacote(const std::string& path) {
+  size_t end = path.size();
+  while (end > 0 && (path[end - 1] == '/' || path[end - 1] == '\\')) --end;
+  size_t start = path.find_last_of("/\\", end == 0 ? 0 : end - 1);
+  start = start == std::string::npos || end == 0 ? 0 : start + 1;
+  std::string name = path.substr(start, end - start);
+  return name == "." || name == ".." ? "" : name;
+}
+
+std::string sufixoAleatorio() {
+  static const char* const kChars = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rd;
+  std::mt19937 gen(rd());
+  std::uniform_int_distribution<int> pick(0, 35);
+  std::string s;
+  for (int i = 0; i < 12; ++i) s += kChars[pick(gen)];
+  return s;
+}
+
+bool podeGravar(const std::string& folder) {
+  for (int tentativa = 0; tentativa < 10; ++tentativa) {
+    std::string probe = joinPath(folder, ".teste-" + sufixoAleatorio());
+    if (exists(probe)) continue;
+    {
+      std::ofstream out(toPath(probe), std::ios::binary);
+      if (!out) return false;
+    }
+    removeFile(probe);
+    return true;
+  }
+  return false;
+}
+
+Result<ClientPkg> consultarPacote(Launcher& l) {
+  const char* const semServidor =
+      "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
+  if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
+  auto body = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit);
+  if (!body.ok() || !body.value.complete) {
+    return Result<ClientPkg>::failure(Error::plain(semServidor));
+  }
+  auto m = decodeManifest(body.value.data);
+  if (!m.ok() || !m.value.Client || m.value.Client->Path.empty() || m.value.Client->Size <= 0 ||
+      nomeDoPacote(m.value.Client->Path).empty()) {
+    return Result<ClientPkg>::failure(
+        Error::plain("O download do client ainda não está disponível. Tente de novo mais tarde."));
+  }
+  return Result<ClientPkg>::success(*m.value.Client);
+}
+
+Error prepararPasta(Launcher& l, const std::string& folder) {
+  if (!makeDirs(folder)) {
+    return Error::plain("Não foi possível criar a pasta " + folder +
+                        ". Escolha outra pasta (ex.: " + pastaExemplo(regrasDe(l), "D:") + ").");
+  }
+  if (!podeGravar(folder)) {
+    return Error::plain("Sem permissão para gravar em " + folder + ". Escolha outra pasta.");
+  }
+  return {};
+}
+
+bool criarAtalho(Launcher& l, const std::string& folder) {
+  std::string nome = l.platform.launcherCopyName;
+  if (nome.empty()) {
+    nome =
+        l.platform.pathStyle == PathStyle::Windows ? "Vordhelm-Launcher.exe" : "Vordhelm-Launcher";
+  }
+  return l.platform.desktop.createShortcut(joinPath(folder, nome), folder);
+}
+
+void concluir(Launcher& l, const std::string& folder) {
+  resolveClient(l);
+  if (!temClient(l, l.clientDir())) l.setClientDir(folder);
+  copiarLauncherPara(l, folder);
+  std::string msg = "Client instalado em " + folder + ".";
+  if (criarAtalho(l, folder)) {
+    msg += " Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho.";
+  }
+  if (temClientAntigo(l)) msg += " O client antigo não é mais usado e pode ser apagado.";
+  l.emit("onInstalled", msg, jsInit(l));
+}
+
+void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
+  Error e = instalar(l, ctx, folder);
+  l.work.end();
+  ctx->cancel();
+  if (e.ok()) {
+    update(l, false);
+    return;
+  }
+  if (e.is(ErrorKind::Cancelled)) {
+    l.emit("onInstallError",
+           "Download pausado. O que já foi baixado fica guardado: clique em Instalar client "
+           "para continuar de onde parou.");
+  } else {
+    l.emit("onInstallError", e.text);
+  }
+}
+
+}  // namespace
+
+PastaValidada validarPasta(const Launcher& l, const std::string& typed) {
+  return validarPastaCom(regrasDe(l), typed);
+}
+
+std::string instalarBotao(Launcher& l, const std::string& typed) {
+  PastaValidada v = validarPasta(l, typed);
+  if (!v.message.empty()) return v.message;
+  CancelPtr ctx = CancelContext::root();
+  if (!l.work.tryBegin([ctx] { ctx->cancel(); })) return "Aguarde: o launcher já está trabalhando.";
+  std::thread([&l, ctx, folder = v.folder] { tarefaDeInstalacao(l, ctx, folder); }).detach();
+  return "";
+}
+
+void cancelarInstalacao(Launcher& l) {
+  l.work.cancelWork();
+}
+
+Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
+  l.emit("onStage", "Consultando o client no servidor…");
+  auto pkg = consultarPacote(l);
+  if (!pkg.ok()) return pkg.error;
+  if (Error e = prepararPasta(l, folder); e.failed()) return e;
+
+  l.dados.setPastaClient(folder);
+  saveDados(l);
+
+  const std::string pacote = joinPath(folder, nomeDoPacote(pkg.value.Path));
+  auto st = statFile(pacote);
+  const bool completo = st.ok() && !st.value.isDir && st.value.size == pkg.value.Size;
+  if (!completo) {
+    if (Error e = baixarClient(l, ctx, pacote, pkg.value); e.failed()) return e;
+  }
+  if (Error e = extrairClient(l, ctx, pacote, folder); e.failed()) return e;
+  removeFile(pacote);
+  removeFile(resumeRecordPath(pacote));
+  concluir(l, folder);
+  return {};
+}
+
+void escolherPasta(Launcher& l) {
+  void* owner = l.w ? l.w->nativeHandle() : nullptr;
+  const PathStyle style = l.platform.pathStyle;
+  l.platform.desktop.pickFolder(owner, [&l, style](std::string chosen) {
+    l.emit("onFolder", chosen.empty() ? std::string() : pastaDoPicker(chosen, style));
+  });
+}
+
+}  // namespace vdh

@@ -1,0 +1,171 @@
+#include "launcher/install/package_chunk.h"
+
+#include <charconv>
+#include <memory>
+#include <optional>
+
+#include "base/files.h"
+#include "base/out_file.h"
+#include "base/path_rules.h"
+#include "base/stall_timer.h"
+#include "base/text.h"
+#include "base/url.h"
+#include "launcher/session/launcher.h"
+#include "ports/http.h"
+
+namespace vdh {
+
+namespace {
+
+constexpr size_t kBuffer = 1 << 20;
+
+const char* const kMudou =
+    "O client no servidor mudou durante o download. Clique em Instalar client de novo.";
+
+std::optional<int64_t> contentLength(const Headers& headers) {
+  std::string v = trimSpace(headerValue(headers, "Content-Length"));
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return n;
+}
+
+class ChunkSink final : public HttpSink {
+ public:
+  ChunkSink(Launcher& l, const CancelPtr& chunk, const Trecho& t, int64_t& held)
+      : l_(l), chunk_(chunk), t_(t), held_(held) {}
+
+  bool onResponse(int status, const Headers& headers) override {
+    switch (status) {
+      case 200:
+        return whole(headers);
+      case 206:
+        return partial(headers);
+      case 404:
+        return fail(
+            Error::fatal("O client não está disponível no servidor agora. Tente mais tarde."));
+      case 416:
+        return invalid();
+      case 429:
+      case 503:
+        return fail(Error::plain("servidor de download ocupado"));
+      default:
+        return fail(Error::plain("o servidor respondeu " + std::to_string(status)));
+    }
+  }
+
+  bool onBody(const char* data, size_t n) override {
+    if (n == 0) return true;
+    if (timer_) timer_->restart();
+    if (held_ + static_cast<int64_t>(n) > t_.size) return fail(Error::fatal(kMudou));
+    if (!file_.write(data, n)) {
+      return fail(Error::fatal(
+          "Sem espaço em disco (ou sem permissão) para gravar o client. Libere espaço e clique "
+          "em Instalar client para continuar."));
+    }
+    if (t_.digest) t_.digest->update(data, n);
+    held_ += static_cast<int64_t>(n);
+    t_.meter->add(static_cast<int64_t>(n));
+    written_ += static_cast<int64_t>(n);
+    return true;
+  }
+
+  // Stops the watchdog and closes the file, in that order, on every way out.
+  void finish() {
+    if (timer_) timer_->stop();
+    file_.close();
+  }
+
+  const Error& error() const { return error_; }
+  int64_t written() const { return written_; }
+
+ private:
+  bool whole(const Headers& headers) {
+    if (auto len = contentLength(headers); len && *len != t_.size) {
+      return fail(Error::fatal(kMudou));
+    }
+    // The server ignored the Range header: what it sends starts at byte 0.
+    OutFile::Mode mode = OutFile::Mode::Append;
+    if (held_ > 0) {
+      forgetHeld();
+      mode = OutFile::Mode::Truncate;
+    }
+    return openPartial(mode);
+  }
+
+  bool partial(const Headers& headers) {
+    const std::string expected = "bytes " + std::to_string(held_) + "-";
+    if (headerValue(headers, "Content-Range").rfind(expected, 0) != 0) {
+      return fail(Error::plain("resposta parcial inesperada"));
+    }
+    return openPartial(OutFile::Mode::Append);
+  }
+
+  bool invalid() {
+    removeFile(t_.partial);
+    forgetHeld();
+    return fail(Error::plain("download anterior inválido"));
+  }
+
+  void forgetHeld() {
+    t_.meter->feito -= held_;
+    held_ = 0;
+    if (t_.digest) t_.digest->reset();
+  }
+
+  bool openPartial(OutFile::Mode mode) {
+    if (!file_.open(t_.partial, mode)) {
+      return fail(Error::fatal(
+          "Não foi possível gravar o download. Verifique o espaço livre e a permissão da pasta."));
+    }
+    auto chunk = chunk_;
+    timer_ = std::make_unique<StallTimer>(l_.timings.packageStall, [chunk] { chunk->cancel(); });
+    return true;
+  }
+
+  bool fail(Error e) {
+    error_ = std::move(e);
+    return false;
+  }
+
+  Launcher& l_;
+  CancelPtr chunk_;
+  const Trecho& t_;
+  int64_t& held_;
+  OutFile file_;
+  std::unique_ptr<StallTimer> timer_;
+  Error error_;
+  int64_t written_ = 0;
+};
+
+}  // namespace
+
+TrechoResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const Trecho& t, int64_t& held) {
+  CancelPtr chunk = ctx->child();
+  if (!urlUtilizavel(t.url)) {
+    chunk->cancel();
+    return {0, Error::fatal("Endereço do servidor inválido no launcher.ini.")};
+  }
+  HttpRequest req;
+  req.url = t.url;
+  if (held > 0) req.headers.push_back({"Range", "bytes=" + std::to_string(held) + "-"});
+  req.bufferSize = kBuffer;
+  req.cancel = chunk;
+
+  ChunkSink sink(l, chunk, t, held);
+  HttpResult r = l.http->get(req, sink);
+  sink.finish();
+  chunk->cancel();  // releases the child: nothing listens any more
+
+  TrechoResult out{sink.written(), {}};
+  if (sink.error().failed()) {
+    out.error = sink.error();
+  } else if (r.outcome == HttpResult::Outcome::Complete) {
+    if (held < t.size) out.error = Error::plain("conexão terminou antes do fim");
+  } else {
+    out.error = Error::plain(r.error.empty() ? "falha na conexão" : r.error);
+  }
+  return out;
+}
+
+}  // namespace vdh

@@ -1,0 +1,33 @@
+#pragma once
+// One ranged request of the package download: appends what arrives to the
+// partial file, feeding the digest and the meter.
+
+#include <cstdint>
+#include <string>
+
+#include "base/cancel.h"
+#include "base/error.h"
+#include "launcher/install/install_meter.h"
+#include "ports/sha256.h"
+
+namespace vdh {
+
+struct Launcher;
+
+struct Trecho {
+  std::string url;
+  std::string partial;  // the partial file
+  int64_t size = 0;     // the package size S
+  Sha256* digest = nullptr;
+  Progresso* meter = nullptr;
+};
+
+struct TrechoResult {
+  int64_t written = 0;  // bytes this chunk wrote
+  Error error;          // Fatal kind: no retry can mend it
+};
+
+// `held` is the length of the partial file; the chunk advances it as it writes.
+TrechoResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const Trecho& t, int64_t& held);
+
+}  // namespace vdh

@@ -1,0 +1,158 @@
+#include "launcher/install/package_download.h"
+
+#include <fstream>
+#include <memory>
+
+#include "base/files.h"
+#include "base/out_file.h"
+#include "base/path_rules.h"
+#include "base/stream_copy.h"
+#include "base/text.h"
+#include "base/url.h"
+#include "formats/resume_record.h"
+#include "launcher/install/install_meter.h"
+#include "launcher/install/package_chunk.h"
+#include "launcher/install/size_text.h"
+#include "launcher/session/launcher.h"
+#include "ports/sha256.h"
+
+namespace vdh {
+
+namespace {
+
+constexpr int64_t kGiB = int64_t{1} << 30;
+constexpr int kMaxFalhas = 8;
+
+int64_t tamanho(const std::string& path) {
+  auto st = statFile(path);
+  return st.ok() && !st.value.isDir ? st.value.size : 0;
+}
+
+// A record that names another package means the held bytes are not ours.
+void conferirRegistro(const std::string& registro, const std::string& parcial, int64_t size,
+                      const std::string& hash) {
+  auto text = readWholeFile(registro);
+  auto meta = text.ok() ? decodeMetaPart(text.value) : std::nullopt;
+  if (!meta || meta->Size != size || meta->SHA256 != hash) removeFile(parcial);
+}
+
+void gravarRegistro(const std::string& registro, int64_t size, const std::string& hash) {
+  if (writeFileAtomic(registro, encodeMetaPart({size, hash})).ok())
+    setFileMode(registro, FileMode::Readable);
+}
+
+// Windows names the volume by its drive; elsewhere the platform names the
+// mount point, and "/" stands in when it cannot.
+std::string nomeDoVolume(const Launcher& l, const std::string& path) {
+  if (l.platform.pathStyle == PathStyle::Windows) return windowsVolume(path);
+  std::string v = l.platform.desktop.volumeName(path);
+  return v.empty() ? "/" : v;
+}
+
+Error conferirEspaco(const Launcher& l, const std::string& pacote, const ClientPkg& pkg,
+                     int64_t held) {
+  auto livre = l.platform.desktop.freeSpace(parentDir(pacote));
+  if (!livre) return {};
+  const int64_t s = pkg.Size;
+  const int64_t extraido = pkg.Unpacked > 0 ? pkg.Unpacked : s + s / 5;
+  const int64_t needed = extraido + (s - held) + kGiB;
+  if (*livre >= static_cast<uint64_t>(needed)) return {};
+  return Error::plain("Espaço insuficiente em " + nomeDoVolume(l, pacote) +
+                      ": são necessários cerca de " + gb(needed) + " livres e há " +
+                      gb(static_cast<int64_t>(*livre)) + ". Libere espaço ou escolha outra pasta.");
+}
+
+Error conferirHeld(Launcher& l, const CancelPtr& ctx, const std::string& parcial, int64_t held,
+                   Sha256& digest) {
+  std::ifstream in(toPath(parcial), std::ios::binary);
+  if (!in) return Error::plain("Não foi possível ler o download anterior. Tente de novo.");
+  Progresso meter(l, "conferindo", held);
+  Reader src = [&in](char* buf, size_t cap) {
+    ReadResult r;
+    in.read(buf, static_cast<std::streamsize>(cap));
+    r.n = static_cast<size_t>(in.gcount());
+    if (in.eof()) {
+      r.end = true;
+    } else if (!in) {
+      r.error = Error::plain(lastSystemError());
+    }
+    return r;
+  };
+  Writer dst = [&digest](const char* data, size_t n) {
+    digest.update(data, n);
+    return Error{};
+  };
+  return copyCtx(ctx, dst, src, [&meter](int64_t n) { meter.add(n); }).error;
+}
+
+std::string urlDoPacote(const Launcher& l, const ClientPkg& pkg) {
+  if (isWebAddress(pkg.URL)) return pkg.URL;
+  return l.settings.server + "/download/" + escapePath(pkg.Path);
+}
+
+Error baixarTudo(Launcher& l, const CancelPtr& ctx, const Trecho& t, int64_t& held) {
+  int falhas = 0;
+  while (held < t.size) {
+    TrechoResult r = baixarTrecho(l, ctx, t, held);
+    if (r.error.ok()) continue;
+    if (ctx->cancelled()) return Error::cancelled();
+    if (r.error.is(ErrorKind::Fatal)) return Error::plain(r.error.text);
+    falhas = r.written > 0 ? 1 : falhas + 1;
+    if (falhas > kMaxFalhas) {
+      return Error::plain(
+          "A conexão caiu várias vezes. Clique em Instalar client para continuar de onde parou.");
+    }
+    auto wait = l.timings.packageBackoffStep * falhas;
+    auto secs = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    l.emit("onStage", "A conexão caiu. Tentando de novo em " + std::to_string(secs) + " s…");
+    if (ctx->waitFor(wait)) return Error::cancelled();
+  }
+  return {};
+}
+
+}  // namespace
+
+Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
+                   const ClientPkg& pkg) {
+  const std::string parcial = package + ".part";
+  const std::string registro = resumeRecordPath(package);
+  const std::string hash = lowerText(pkg.SHA256);
+  const int64_t size = pkg.Size;
+
+  conferirRegistro(registro, parcial, size, hash);
+  gravarRegistro(registro, size, hash);
+
+  int64_t held = tamanho(parcial);
+  if (held > size) {
+    removeFile(parcial);
+    held = 0;
+  }
+  if (Error e = conferirEspaco(l, package, pkg, held); e.failed()) return e;
+
+  std::unique_ptr<Sha256> digest;
+  if (!hash.empty()) {
+    digest = std::make_unique<Sha256>();
+    if (held > 0) {
+      if (Error e = conferirHeld(l, ctx, parcial, held, *digest); e.failed()) return e;
+    }
+  }
+
+  Progresso meter(l, "baixando", size, held);
+  Trecho t{urlDoPacote(l, pkg), parcial, size, digest.get(), &meter};
+  if (Error e = baixarTudo(l, ctx, t, held); e.failed()) return e;
+
+  if (digest && !equalFold(digest->hexDigest(), hash)) {
+    removeFile(parcial);
+    return Error::plain(
+        "O client baixado chegou corrompido e foi descartado. Clique em Instalar client para "
+        "baixar de novo.");
+  }
+  removeFile(package);
+  if (renameFile(parcial, package).failed()) {
+    return Error::plain(
+        "Não foi possível finalizar o download. Verifique se a pasta não está sendo usada.");
+  }
+  return {};
+}
+
+}  // namespace vdh

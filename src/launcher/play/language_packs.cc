@@ -1,0 +1,94 @@
+#include "launcher/play/language_packs.h"
+
+#include "base/file_copy.h"
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "base/tree_walk.h"
+#include "formats/launcher_data.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/play/language_targets.h"
+#include "launcher/session/data_folder.h"
+#include "launcher/session/launcher.h"
+#include "launcher/session/launcher_data_store.h"
+
+namespace vdh {
+
+namespace {
+
+std::string backslashed(std::string s) {
+  return replaceAll(std::move(s), "/", "\\");
+}
+
+// The cache key of a file under the client folder: backslash separators.
+std::string clientKey(const std::string& clientDir, const std::string& full) {
+  auto rel = toPath(full).lexically_relative(toPath(clientDir));
+  if (rel.empty()) return "";
+  std::string key = backslashed(fromPath(rel.generic_u8string()));
+  if (key == "." || key.rfind("..", 0) == 0) return "";
+  return key;
+}
+
+std::string falhaTroca(const std::string& alvo) {
+  return "Não foi possível trocar o idioma (" + alvo +
+         "). Feche o jogo, se estiver aberto, e clique em Jogar de novo.";
+}
+
+}  // namespace
+
+std::string idioma(Launcher& l) {
+  return l.dados.get().Idioma == "en" ? "en" : "pt";
+}
+
+std::string setIdioma(Launcher& l, const std::string& code) {
+  if (code != "pt" && code != "en") return idioma(l);
+  l.dados.setIdioma(code);
+  saveDados(l);
+  return code;
+}
+
+std::string pastaIdioma(const Launcher& l, const std::string& code) {
+  return joinPath(l.clientDir(), backslashed(l.settings.sysDir) + "\\vdh_idioma\\" + code);
+}
+
+bool temArquivo(const std::string& folder) {
+  return !walkFiles(folder, [](const std::string&, const std::string&) { return false; });
+}
+
+bool idiomasDisponiveis(Launcher& l) {
+  if (!temClient(l, l.clientDir())) return false;
+  for (const char* code : kIdiomas) {
+    if (!temArquivo(pastaIdioma(l, code))) return false;
+  }
+  return true;
+}
+
+Error aplicarIdioma(Launcher& l, const std::string& code) {
+  if (!idiomasDisponiveis(l)) return {};
+  const std::string clientDir = l.clientDir();
+  std::string falhou;
+  walkFiles(pastaIdioma(l, code), [&](const std::string& full, const std::string& packRel) {
+    std::string srcKey = clientKey(clientDir, full);
+    if (srcKey.empty() || packRel.empty()) return true;
+    auto alvo = safeRel(alvoIdioma(l.settings.sysDir, packRel));
+    if (!alvo) return true;
+    std::string alvoPath = joinPath(clientDir, *alvo);
+    auto origem = l.cache.cachedHash(srcKey, full);
+    if (!origem.ok()) return true;
+    auto atual = l.cache.cachedHash(*alvo, alvoPath);
+    if (atual.ok() && equalFold(atual.value, origem.value)) return true;
+    if (copiarArquivo(full, alvoPath).failed()) {
+      falhou = *alvo;
+      return false;
+    }
+    if (auto st = statFile(alvoPath); st.ok()) {
+      l.cache.store(*alvo, CacheEntry{st.value.size, st.value.mtimeNs, origem.value});
+    }
+    return true;
+  });
+  l.cache.save(hashCacheFile(l.dataDir));
+  if (!falhou.empty()) return Error::plain(falhaTroca(falhou));
+  return {};
+}
+
+}  // namespace vdh

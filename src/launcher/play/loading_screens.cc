@@ -1,0 +1,53 @@
+#include "launcher/play/loading_screens.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "base/file_copy.h"
+#include "base/files.h"
+#include "launcher/play/language_packs.h"
+#include "launcher/play/play.h"
+#include "launcher/session/launcher.h"
+
+namespace vdh {
+
+namespace {
+
+bool ehPacote(const std::string& name) {
+  constexpr std::string_view ext = ".utx";
+  return name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+std::vector<std::string> candidatos(const std::string& pool) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(toPath(pool), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::string name = fromPath(it->path().filename());
+    if (ehPacote(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int64_t agoraNs(const Launcher& l) {
+  return l.platform.clock.wallNs();
+}
+
+}  // namespace
+
+void sortearTela(Launcher& l) {
+  if (!l.settings.telas) return;
+  const std::string clientDir = l.clientDir();
+  std::string pool = joinPath(clientDir, l.settings.telasPasta);
+  auto nomes = candidatos(pool);
+  if (nomes.empty()) return;
+  std::string alvo = joinPath(clientDir, l.settings.telasArquivo);
+  if (!isDir(parentDir(alvo))) return;
+  auto n = static_cast<int64_t>(nomes.size());
+  auto escolhido = static_cast<size_t>(((agoraNs(l) % n) + n) % n);
+  copiarArquivo(joinPath(pool, nomes[escolhido]), alvo);
+}
+
+}  // namespace vdh

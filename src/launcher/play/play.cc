@@ -1,0 +1,51 @@
+#include "launcher/play/play.h"
+
+#include <thread>
+
+#include "base/files.h"
+#include "formats/launcher_data.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/play/language_packs.h"
+#include "launcher/play/loading_screens.h"
+#include "launcher/session/launcher.h"
+
+namespace vdh {
+
+namespace {
+
+// The game keeps running on its own; the launcher only gives the player a
+// moment to see that it started before its window goes away.
+void agendarFechamento(Launcher& l) {
+  WebView* w = l.w;
+  if (!w) return;
+  std::thread([w, delay = l.timings.closeAfterPlay] {
+    std::this_thread::sleep_for(delay);
+    w->dispatch([w] { w->terminate(); });
+  }).detach();
+}
+
+std::string iniciarJogo(Launcher& l, const std::string& exe, const std::string& pasta) {
+  auto r = l.platform.process.startGame(exe, pasta);
+  if (r.ok) return "";
+  if (!r.needsElevation) return "Não foi possível abrir o jogo: " + r.error;
+  auto elevado = l.platform.process.startElevated(exe, pasta);
+  if (elevado.ok) return "";
+  return "Não foi possível abrir o jogo como administrador: " + elevado.error;
+}
+
+}  // namespace
+
+std::string play(Launcher& l) {
+  if (l.work.isWorking()) return "Aguarde a atualização terminar.";
+  if (!clientOk(l))
+    return "O client do Q4 Vord Helm não está instalado. Clique em Instalar client.";
+  std::string pasta = joinPath(l.clientDir(), l.settings.sysDir);
+  std::string exe = joinPath(pasta, "q4.exe");
+  if (auto e = aplicarIdioma(l, idioma(l)); e.failed()) return e.text;
+  sortearTela(l);
+  if (auto falha = iniciarJogo(l, exe, pasta); !falha.empty()) return falha;
+  agendarFechamento(l);
+  return "";
+}
+
+}  // namespace vdh

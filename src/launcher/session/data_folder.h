@@ -1,0 +1,22 @@
+#pragma once
+// The launcher's data folder ("Q4Vordhelm" under the user's local
+// application-data folder) and the name of every file it keeps there.
+
+#include <string>
+
+#include "ports/platform.h"
+
+namespace vdh {
+
+// The data folder for this user, or the executable's folder when the platform
+// names no application-data folder.
+std::string dataFolder(const Platform& p, const std::string& exeDir);
+
+// launcher.json: the chosen language and install folder.
+std::string launcherDataFile(const std::string& dataDir);
+// arquivos.json: the hash cache.
+std::string hashCacheFile(const std::string& dataDir);
+// The embedded browser's profile.
+std::string webviewProfileFolder(const std::string& dataDir);
+
+}  // namespace vdh

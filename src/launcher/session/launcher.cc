@@ -1,0 +1,19 @@
+#include "launcher/session/launcher.h"
+
+namespace vdh {
+
+std::string Launcher::clientDir() const {
+  std::lock_guard lock(clientDirMu_);
+  return clientDir_;
+}
+
+void Launcher::setClientDir(std::string dir) {
+  std::lock_guard lock(clientDirMu_);
+  clientDir_ = std::move(dir);
+}
+
+void readIni(Launcher& l, const std::string& path) {
+  l.settings = readLauncherIni(path, l.settings);
+}
+
+}  // namespace vdh

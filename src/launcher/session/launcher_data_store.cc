@@ -1,0 +1,54 @@
+#include "launcher/session/launcher_data_store.h"
+
+#include "base/files.h"
+#include "launcher/session/data_folder.h"
+#include "launcher/session/launcher.h"
+
+namespace vdh {
+
+DadosLauncher Dados::get() const {
+  std::lock_guard lock(mu_);
+  return d_;
+}
+
+void Dados::setIdioma(std::string v) {
+  std::lock_guard lock(mu_);
+  d_.Idioma = std::move(v);
+}
+
+void Dados::setPastaClient(std::string v) {
+  std::lock_guard lock(mu_);
+  d_.PastaClient = std::move(v);
+}
+
+void Dados::load(const std::string& path) {
+  auto text = readWholeFile(path);
+  DadosLauncher d = text.ok() ? decodeDados(text.value) : DadosLauncher{};
+  std::lock_guard lock(mu_);
+  d_ = std::move(d);
+}
+
+void Dados::save(const std::string& path) {
+  std::string bytes = encodeDados(get());
+  // Two saves (language on the UI thread, install folder on the install task) share
+  // the temporary file, so they take turns.
+  std::lock_guard lock(saveMu_);
+  // The temporary file is renamed over launcher.json: removing the old file first
+  // would lose both when the rename then fails.
+  if (writeFileAtomic(path, bytes).failed()) return;
+  setFileMode(path, FileMode::Readable);
+}
+
+std::string dadosPath(const Launcher& l) {
+  return launcherDataFile(l.dataDir);
+}
+
+void loadDados(Launcher& l) {
+  l.dados.load(dadosPath(l));
+}
+
+void saveDados(Launcher& l) {
+  l.dados.save(dadosPath(l));
+}
+
+}  // namespace vdh

@@ -1,0 +1,34 @@
+#pragma once
+// The launcher data (launcher.json) held in memory for every thread, and its
+// load and save in the data folder.
+
+#include <mutex>
+#include <string>
+
+#include "formats/launcher_data.h"
+
+namespace vdh {
+
+class Dados {
+ public:
+  DadosLauncher get() const;
+  void setIdioma(std::string v);
+  void setPastaClient(std::string v);
+
+  void load(const std::string& path);
+  // Serialised: two saves never interleave their writes of the file.
+  void save(const std::string& path);
+
+ private:
+  mutable std::mutex mu_;  // the data lock
+  std::mutex saveMu_;
+  DadosLauncher d_;
+};
+
+struct Launcher;
+
+std::string dadosPath(const Launcher& l);
+void loadDados(Launcher& l);
+void saveDados(Launcher& l);
+
+}  // namespace vdh

@@ -1,0 +1,94 @@
+#include "launcher/session/startup.h"
+
+#include <thread>
+
+#include "base/files.h"
+#include "formats/launcher_data.h"
+#include "formats/launcher_ini.h"
+#include "launcher/bridge/bridge.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/session/data_folder.h"
+#include "launcher/session/embedded_page.h"
+#include "launcher/session/launcher.h"
+#include "launcher/session/launcher_data_store.h"
+#include "ports/loopback_server.h"
+
+namespace vdh {
+
+namespace {
+
+const char* const kStartFailure = "Não foi possível iniciar o launcher: ";
+const char* const kNoWebView =
+    "O launcher precisa do Microsoft Edge WebView2, que já vem no Windows 10 e 11.\n"
+    "Se ele não abrir, instale o \"WebView2 Runtime\" no site da Microsoft.";
+
+int fatal(Platform& p, const std::string& message) {
+  p.desktop.fatalMessage(message);
+  return 1;
+}
+
+// Steps up to the loaded state: paths, settings, HTTP client, data folder, persisted data.
+void prepare(Launcher& l) {
+  if (!l.exePath.empty()) removeFile(l.exePath + ".old");
+  readIni(l, launcherIniIn(l.exeDir));
+  l.http = l.platform.createHttp({l.timings.connectTimeout, l.timings.responseHeaderTimeout});
+  l.dataDir = dataFolder(l.platform, l.exeDir);
+  makeDirs(l.dataDir);
+  l.cache.load(hashCacheFile(l.dataDir));
+  loadDados(l);
+  resolveClient(l);
+}
+
+// The file server lives as long as the process: it is never stopped or destroyed,
+// since the process ends without waiting for its thread.
+LoopbackServer* startFileServer(int& port, std::string& error) {
+  auto* server = new LoopbackServer();
+  auto bound = server->listen();
+  if (!bound.ok()) {
+    error = bound.error.text;
+    delete server;
+    return nullptr;
+  }
+  port = bound.value;
+  std::thread([server] {
+    server->serve([](const std::string& path) { return routeUi(embeddedUi(), path); });
+  }).detach();
+  return server;
+}
+
+}  // namespace
+
+int runLauncher(Platform& p) {
+  // Background tasks keep plain references to the record until the process ends.
+  auto& l = *new Launcher(p);
+  l.exePath = p.exePath;
+  l.exeDir = l.exePath.empty() ? "" : parentDir(l.exePath);
+  prepare(l);
+
+  int port = 0;
+  std::string error;
+  if (!startFileServer(port, error)) return fatal(p, kStartFailure + error);
+  std::string origin = "http://127.0.0.1:" + std::to_string(port);
+
+  WindowOptions options;
+  options.profileDir = webviewProfileFolder(l.dataDir);
+  options.allowedOrigin = origin;
+  std::unique_ptr<WebView> window = p.createWebView(options);
+  if (!window) return fatal(p, kNoWebView);
+
+  l.w = window.get();
+  PageEvents events(*window);
+  l.events = &events;
+  window->setFixedSize(options.width, options.height);
+  bindScriptFunctions(l, *window);
+  window->navigate(origin + "/index.html");
+  window->run();
+
+  l.cache.save(hashCacheFile(l.dataDir));
+  l.events = nullptr;
+  l.w = nullptr;
+  window.reset();
+  return 0;
+}
+
+}  // namespace vdh

@@ -1,0 +1,169 @@
+#include "launcher/update/file_download.h"
+
+#include <fstream>
+#include <thread>
+
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "launcher/session/launcher.h"
+#include "ports/http.h"
+#include "ports/sha256.h"
+
+namespace vdh {
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+constexpr int kAttempts = 3;
+
+std::string say(std::string_view fmt, const std::string& path) {
+  return replaceAll(std::string(fmt), "%s", path);
+}
+
+std::string lowerAscii(std::string s) {
+  for (auto& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Streams the body of a 200 answer into the side file and the digest.
+class SideFileSink final : public HttpSink {
+ public:
+  enum class Failure { None, Open, Write };
+
+  SideFileSink(std::string destination, const DownloadProgress& progress)
+      : destination_(std::move(destination)), side_(destination_ + ".part"), progress_(progress) {}
+
+  bool onResponse(int status, const Headers&) override {
+    if (status != 200) return false;
+    answered_ = true;
+    // A folder that cannot be made shows up as the side file failing to open.
+    makeDirs(parentDir(destination_));
+    // Unbuffered, so that a failed write is seen at the chunk that caused it.
+    out_.rdbuf()->pubsetbuf(nullptr, 0);
+    out_.open(toPath(side_), std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    if (!out_) {
+      failure_ = Failure::Open;
+      return false;
+    }
+    return true;
+  }
+
+  bool onBody(const char* data, size_t n) override {
+    if (n == 0) return true;
+    out_.write(data, static_cast<std::streamsize>(n));
+    if (!out_) {
+      failure_ = Failure::Write;
+      return false;
+    }
+    sha_.update(data, n);
+    reported_ += static_cast<int64_t>(n);
+    if (progress_) progress_(static_cast<int64_t>(n));
+    return true;
+  }
+
+  bool answered() const { return answered_; }
+  Failure failure() const { return failure_; }
+  const std::string& side() const { return side_; }
+
+  // Closes and deletes the side file, taking back what was reported when asked.
+  void discard(bool takeBack) {
+    out_.close();
+    removeFile(side_);
+    if (takeBack && reported_ != 0 && progress_) progress_(-reported_);
+  }
+
+  std::string finish() {
+    out_.close();
+    return sha_.hexDigest();
+  }
+
+ private:
+  std::string destination_;
+  std::string side_;
+  const DownloadProgress& progress_;
+  std::fstream out_;
+  Sha256 sha_;
+  int64_t reported_ = 0;
+  bool answered_ = false;
+  Failure failure_ = Failure::None;
+};
+
+// Renaming over the destination replaces it in one step, so a failure leaves
+// the old file where it was instead of deleting it first. Only an empty
+// folder standing in the way is removed, as deleting it loses nothing.
+Error replaceWith(const std::string& side, const std::string& destination) {
+  auto err = renameFile(side, destination);
+  if (err.failed() && isDir(destination) && removeFile(destination))
+    err = renameFile(side, destination);
+  return err;
+}
+
+void recordPlaced(Launcher& l, const std::string& key, const std::string& destination,
+                  const std::string& sha256) {
+  auto st = statFile(destination);
+  if (!st.ok()) return;
+  l.cache.store(key, CacheEntry{st.value.size, st.value.mtimeNs, lowerAscii(sha256)});
+}
+
+}  // namespace
+
+Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
+                   const std::string& sha256, const DownloadProgress& progress,
+                   const std::string& destination, const std::optional<std::string>& record) {
+  auto failed = [&path] {
+    return Error::plain(say("Falha ao baixar %s. Verifique sua internet e tente de novo.", path));
+  };
+  if (!l.http) return failed();
+
+  SideFileSink sink(destination, progress);
+  HttpRequest request;
+  request.url = url;
+  request.bufferSize = kChunk;
+  auto result = l.http->get(request, sink);
+
+  switch (sink.failure()) {
+    case SideFileSink::Failure::Open:
+      return Error::plain(say(
+          "Não foi possível gravar %s. Feche o jogo e verifique se a pasta não é somente leitura.",
+          path));
+    case SideFileSink::Failure::Write:
+      sink.discard(false);
+      return Error::plain(say("Sem espaço ou sem permissão para gravar %s.", path));
+    case SideFileSink::Failure::None:
+      break;
+  }
+  if (!sink.answered()) return failed();
+  if (result.outcome != HttpResult::Outcome::Complete) {
+    sink.discard(true);
+    return Error::plain(say("A conexão caiu ao baixar %s. Tente de novo.", path));
+  }
+  if (lowerAscii(sink.finish()) != lowerAscii(sha256)) {
+    sink.discard(true);
+    return Error::plain(say("O arquivo %s chegou corrompido. Tente de novo.", path));
+  }
+  if (replaceWith(sink.side(), destination).failed()) {
+    sink.discard(false);
+    return Error::plain(
+        say("Não foi possível substituir %s. Feche o jogo antes de atualizar.", path));
+  }
+  if (record) recordPlaced(l, *record, destination, sha256);
+  return {};
+}
+
+Error download(Launcher& l, const std::string& path, const std::string& sha256,
+               const std::string& destination, const std::string& cacheKey,
+               const DownloadProgress& progress) {
+  const std::string url = l.settings.server + "/atualizacoes/" + escapePath(path);
+  Error last;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    last = downloadOnce(l, url, path, sha256, progress, destination, cacheKey);
+    if (last.ok()) return {};
+    std::this_thread::sleep_for(l.timings.downloadRetryPause);
+  }
+  return last;
+}
+
+}  // namespace vdh

@@ -1,0 +1,33 @@
+#pragma once
+// Fetching one file named by the manifest: streamed to a side file while it is
+// hashed, and put in place only when the hash matches.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/error.h"
+
+namespace vdh {
+
+struct Launcher;
+
+// Called on the downloading task with every amount written and, when an
+// attempt throws its data away, once with the negative of what it reported.
+using DownloadProgress = std::function<void(int64_t)>;
+
+// One attempt at `url`. `path` is the manifest's text, used in the messages;
+// `record` is the hash-cache key under which the placed file is entered, or
+// none to leave the cache alone. The error's text is the player's message.
+Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
+                   const std::string& sha256, const DownloadProgress& progress,
+                   const std::string& destination, const std::optional<std::string>& record);
+
+// A client file from the "/atualizacoes/" tree: three attempts, each failure
+// followed by the retry pause. Recorded in the cache under `cacheKey`.
+Error download(Launcher& l, const std::string& path, const std::string& sha256,
+               const std::string& destination, const std::string& cacheKey,
+               const DownloadProgress& progress);
+
+}  // namespace vdh

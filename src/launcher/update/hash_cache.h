@@ -1,0 +1,48 @@
+#pragma once
+// The hash cache: size, modification time and SHA-256 of every client file
+// last hashed, so unchanged files are verified without being read.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "base/error.h"
+
+namespace vdh {
+
+struct CacheEntry {
+  int64_t Size = 0;
+  int64_t MTime = 0;  // ns since 1970
+  std::string Hash;
+};
+
+// SHA-256 of a file, streamed, as 64 lower-case hex digits.
+Result<std::string> fileHash(const std::string& path);
+
+class HashCache {
+ public:
+  using Hasher = std::function<Result<std::string>(const std::string& path)>;
+
+  HashCache();
+  // Tests count or slow down hashing through this.
+  void setHasher(Hasher h);
+
+  Result<std::string> cachedHash(const std::string& key, const std::string& path);
+  void store(const std::string& key, CacheEntry e);
+  void reset();  // a full check forgets everything
+  std::map<std::string, CacheEntry> snapshot() const;
+
+  void load(const std::string& file);
+  // Never interleaves with another save; written through a temporary file.
+  void save(const std::string& file);
+
+ private:
+  mutable std::mutex mu_;  // the cache lock
+  std::mutex saveMu_;
+  std::map<std::string, CacheEntry> map_;
+  Hasher hasher_;
+};
+
+}  // namespace vdh

@@ -1,0 +1,17 @@
+#pragma once
+// The launcher replacing itself with the build that the manifest names.
+
+#include <string>
+
+#include "base/error.h"
+
+namespace vdh {
+
+struct Launcher;
+
+// Downloads the build beside `executable`, swaps the two by renaming, starts
+// the new build and asks the window to close. Nothing is shown on failure.
+Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
+                 const std::string& sha256);
+
+}  // namespace vdh

@@ -1,0 +1,158 @@
+#include "launcher/update/update_run.h"
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
+#include "formats/launcher_data.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/install/install_offer.h"
+#include "launcher/play/language_packs.h"
+#include "launcher/play/language_targets.h"
+#include "launcher/session/data_folder.h"
+#include "launcher/session/launcher.h"
+#include "launcher/session/server_get.h"
+#include "launcher/update/file_download.h"
+#include "launcher/update/self_update.h"
+
+namespace vdh {
+
+namespace {
+
+struct StaleFile {
+  RemoteFile file;
+  std::string rel;  // safe client-relative form, also the cache key
+};
+
+std::string fillDownloadStage(size_t k, size_t m, const std::string& path) {
+  return "Baixando " + std::to_string(k) + " de " + std::to_string(m) + ": " + path;
+}
+
+std::optional<Manifest> fetchManifest(Launcher& l) {
+  auto fail = [&l](const char* message) {
+    l.emit("onDone", false, message);
+    return std::nullopt;
+  };
+  if (!l.http) {
+    return fail(
+        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
+        "mais tarde.");
+  }
+  auto got = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit);
+  if (!got.ok()) {
+    return fail(
+        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
+        "mais tarde.");
+  }
+  // Only the first JSON value counts: a body that broke off (time limit,
+  // lost connection) is unreadable unless that value had arrived whole.
+  auto decoded = decodeManifest(got.value.data);
+  if (!decoded.ok()) return fail("A lista de atualizações veio incompleta. Tente de novo.");
+  return std::move(decoded.value);
+}
+
+void announceNews(Launcher& l, const Manifest& m) {
+  if (m.News.empty()) return;
+  Json list = Json::array();
+  for (const auto& entry : m.News) list.push_back(Json::parse(entry, nullptr, false));
+  l.emit("onNews", list);
+}
+
+bool sameHash(const std::string& a, const std::string& b) {
+  return equalFold(a, b);
+}
+
+// True when a new build was started and this process is closing.
+bool replacedItself(Launcher& l, const Manifest& m) {
+  if (!m.Launcher || m.Launcher->SHA256.empty()) return false;
+  const std::string exe = l.platform.exePath;
+  if (exe.empty()) return false;
+  // Always from the file itself: the cache knows client files only.
+  auto own = fileHash(exe);
+  if (!own.ok() || sameHash(own.value, m.Launcher->SHA256)) return false;
+  l.emit("onStage", "Atualizando o launcher…");
+  return selfUpdate(l, exe, m.Launcher->Path, m.Launcher->SHA256).ok();
+}
+
+std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
+                              const std::vector<RemoteFile>& files) {
+  const auto targets = alvosIdioma(l, files);
+  std::vector<StaleFile> stale;
+  const int64_t n = static_cast<int64_t>(files.size());
+  for (int64_t i = 0; i < n; ++i) {
+    const RemoteFile& f = files[static_cast<size_t>(i)];
+    auto rel = safeRel(f.Path);
+    if (!rel || ignorarNoManifesto(*rel, targets)) continue;
+    l.emit("onCheck", i + 1, n, f.Path);
+    auto hash = l.cache.cachedHash(*rel, joinPath(clientDir, *rel));
+    if (!hash.ok() || !sameHash(hash.value, f.SHA256)) stale.push_back({f, *rel});
+  }
+  return stale;
+}
+
+// The first failure ends the pass; files placed before it stay.
+Error downloadAll(Launcher& l, const std::string& clientDir, const std::vector<StaleFile>& stale) {
+  int64_t total = 0;
+  for (const auto& s : stale) total += s.file.Size;
+  int64_t done = 0;
+  auto progress = [&](int64_t amount) {
+    done += amount;
+    l.emit("onProgress", done, total);
+  };
+  for (size_t k = 0; k < stale.size(); ++k) {
+    const StaleFile& s = stale[k];
+    l.emit("onStage", fillDownloadStage(k + 1, stale.size(), s.file.Path));
+    if (auto err =
+            download(l, s.file.Path, s.file.SHA256, joinPath(clientDir, s.rel), s.rel, progress);
+        err.failed()) {
+      return err;
+    }
+  }
+  return {};
+}
+
+void run(Launcher& l, bool full) {
+  l.emit("onStage", "Consultando atualizações…");
+  auto manifest = fetchManifest(l);
+  if (!manifest) return;
+  announceNews(l, *manifest);
+  if (replacedItself(l, *manifest)) return;
+
+  const std::string clientDir = l.clientDir();
+  if (!temClient(l, clientDir)) {
+    l.emit("onNeedClient", infoInstalacao(l, &*manifest));
+    return;
+  }
+  if (full) l.cache.reset();
+
+  auto stale = verify(l, clientDir, manifest->Files);
+  l.cache.save(hashCacheFile(l.dataDir));
+  if (stale.empty()) {
+    l.emit("onDone", true, "Seu client está atualizado.");
+    return;
+  }
+  if (auto err = downloadAll(l, clientDir, stale); err.failed()) {
+    l.emit("onDone", false, err.text);
+    return;
+  }
+  l.cache.save(hashCacheFile(l.dataDir));
+  l.emit("onDone", true,
+         "Atualização concluída: " + std::to_string(stale.size()) + " arquivo(s) atualizados.");
+}
+
+}  // namespace
+
+void update(Launcher& l, bool full) {
+  if (!l.work.tryBegin()) return;
+  run(l, full);
+  l.work.end();
+}
+
+void startUpdate(Launcher& l, bool full) {
+  std::thread([&l, full] { update(l, full); }).detach();
+}
+
+}  // namespace vdh

@@ -1,0 +1,70 @@
+#pragma once
+// The HTTP client facility. One client per process; every request may run on
+// any thread and all of them share one connection pool.
+//
+// Bodies are pushed to a sink in the order they arrive, each delivery at most
+// `bufferSize` bytes: the callers' algorithms count one delivery as one read.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/cancel.h"
+
+namespace vdh {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Returns the value of the first header named `name` (compared without case), or "".
+std::string headerValue(const Headers& headers, const std::string& name);
+
+struct HttpClientSettings {
+  std::chrono::milliseconds connectTimeout{10000};
+  std::chrono::milliseconds responseHeaderTimeout{20000};
+  int maxRedirects = 10;
+};
+
+struct HttpRequest {
+  std::string url;
+  Headers headers;                          // extra request headers (only "Range" in practice)
+  std::chrono::milliseconds totalLimit{0};  // 0: none; covers redirects and the body
+  size_t bufferSize = 256 * 1024;           // largest single delivery to onBody
+  CancelPtr cancel;                         // may be null
+};
+
+class HttpSink {
+ public:
+  virtual ~HttpSink() = default;
+  // The final response's status and headers, after redirects. Return false to
+  // stop: the body is then closed without being read.
+  virtual bool onResponse(int status, const Headers& headers) = 0;
+  // One read of the body. Return false to stop reading.
+  virtual bool onBody(const char* data, size_t n) = 0;
+};
+
+struct HttpResult {
+  enum class Outcome {
+    Complete,   // the body was read to its end
+    Stopped,    // the sink asked to stop
+    Cancelled,  // the request's cancel context fired
+    Failed,  // transport failure: name, connect, TLS, time limit, broken body, too many redirects
+  };
+  Outcome outcome = Outcome::Failed;
+  int status = 0;     // final status, 0 when no response arrived
+  std::string error;  // the transport's own text for Failed and Cancelled
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  virtual HttpResult get(const HttpRequest& request, HttpSink& sink) = 0;
+};
+
+// The platform's client with the launcher's settings (proxy from the
+// environment only, HTTP/1.1, no cookies, redirects followed).
+std::unique_ptr<HttpClient> newHttpClient(const HttpClientSettings& settings);
+
+}  // namespace vdh
