@@ -9,33 +9,14 @@
 
 #include "base/json.h"
 #include "platform/linux/window_icons.h"
+#include "ports/page_bridge.h"
 
 namespace vdh {
 
 namespace {
 
-// Defines window.__vdh: each bound function returns a Promise that the native side
-// settles later through __vdh.settle(id, ok, value).
-const char* const kBridgeScript = R"JS((function () {
-  var pending = {};
-  var next = 0;
-  Object.defineProperty(window, "__vdh", {value: Object.freeze({
-    call: function (name, params) {
-      var id = String(++next);
-      return new Promise(function (resolve, reject) {
-        pending[id] = {resolve: resolve, reject: reject};
-        window.webkit.messageHandlers.vdh.postMessage(
-            JSON.stringify({id: id, method: name, params: params}));
-      });
-    },
-    settle: function (id, ok, value) {
-      var p = pending[id];
-      if (!p) return;
-      delete pending[id];
-      (ok ? p.resolve : p.reject)(value);
-    }
-  })});
-})();)JS";
+// WebKit's message handler "vdh" carries the page's calls to the native side.
+const char* const kPost = "function (m) { window.webkit.messageHandlers.vdh.postMessage(m); }";
 
 // Closures posted from any thread run on the GTK thread, one per idle turn, in posting order.
 class UiQueue : public std::enable_shared_from_this<UiQueue> {
@@ -125,9 +106,7 @@ class GtkWebView final : public WebView {
 
   void bind(const std::string& name, BoundFn fn) override {
     bindings_[name] = std::move(fn);
-    std::string quoted = Json(name).dump();
-    std::string js = "window[" + quoted + "] = function () { return window.__vdh.call(" + quoted +
-                     ", Array.prototype.slice.call(arguments)); };";
+    std::string js = pageBindingScript(name);
     addUserScript(js);
     eval(js);  // a page already shown gets the function too
   }
@@ -183,7 +162,7 @@ class GtkWebView final : public WebView {
     g_signal_connect(content_, "script-message-received::vdh",
                      G_CALLBACK(&GtkWebView::onScriptMessage), this);
     webkit_user_content_manager_register_script_message_handler(content_, "vdh");
-    addUserScript(kBridgeScript);
+    addUserScript(pageBridgeScript(kPost));
   }
 
   void createWindow() {

@@ -1,7 +1,6 @@
 #include "platform/web/web_bridge_script.h"
 #include "base/text.h"
-
-#include <nlohmann/json.hpp>
+#include "ports/page_bridge.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,37 +10,22 @@ namespace vdh {
 namespace {
 
 // The token travels in the page's own address, so the page must have been
-// opened through the address the host printed.
-constexpr const char* kTemplate = R"JS((function () {
-  var token = new URLSearchParams(location.search).get("t") || "";
-  var query = "?t=" + encodeURIComponent(token);
-  var page = Math.random().toString(36).slice(2) + Date.now().toString(36);
-  var next = 0;
-  var waiting = {};
-  window.__SETTLE__ = function (seq, ok, value) {
-    var w = waiting[seq];
-    if (!w) return;
-    delete waiting[seq];
-    if (ok) w.resolve(value); else w.reject(value);
-  };
+// opened through the address the host printed. Calls go out as POSTs; their
+// answers come back as script on the event stream, which settles them.
+constexpr const char* kTransport = R"JS((function () {
+  var query = "?t=" + encodeURIComponent(new URLSearchParams(location.search).get("t") || "");
+  window.__SETTLE__ = function (seq, ok, value) { window.__vdh.settle(seq, ok, value); };
   var events = new EventSource("__EVENTS__" + query);
   events.onmessage = function (e) { (0, eval)(JSON.parse(e.data)); };
-  function call(name, args) {
-    return new Promise(function (resolve, reject) {
-      var seq = page + "-" + (++next);
-      waiting[seq] = { resolve: resolve, reject: reject };
-      function fail(why) { if (waiting[seq]) { delete waiting[seq]; reject(why); } }
-      fetch("__CALL__" + query, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ seq: seq, name: name, args: args })
-      }).then(function (r) { if (!r.ok) fail("HTTP " + r.status); },
-              function (err) { fail(String(err)); });
-    });
-  }
-  __NAMES__.forEach(function (name) {
-    window[name] = function () { return call(name, Array.prototype.slice.call(arguments)); };
-  });
+  window.__vdhPost = function (text, fail) {
+    var m = JSON.parse(text);
+    fetch("__CALL__" + query, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ seq: m.id, name: m.method, args: m.params })
+    }).then(function (r) { if (!r.ok) fail("HTTP " + r.status); },
+            function (err) { fail(String(err)); });
+  };
 })();)JS";
 
 void replaceOnce(std::string& s, const std::string& from, const std::string& to) {
@@ -66,11 +50,12 @@ size_t afterTag(const std::string& lowerHtml, const std::string& name) {
 }  // namespace
 
 std::string bridgeScript(const std::vector<std::string>& functionNames) {
-  std::string js = kTemplate;
+  std::string js = kTransport;
   replaceOnce(js, "__SETTLE__", kSettleFunction);
   replaceOnce(js, "__EVENTS__", kBridgeEventsPath);
   replaceOnce(js, "__CALL__", kBridgeCallPath);
-  replaceOnce(js, "__NAMES__", nlohmann::json(functionNames).dump());
+  js += pageBridgeScript("window.__vdhPost");
+  for (const auto& name : functionNames) js += pageBindingScript(name);
   return js;
 }
 

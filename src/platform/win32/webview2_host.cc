@@ -14,6 +14,7 @@
 #include "platform/win32/webview2_com.h"
 #include "platform/win32/webview2_loader.h"
 #include "platform/win32/window_metrics.h"
+#include "ports/page_bridge.h"
 
 namespace vdh::win {
 
@@ -24,33 +25,8 @@ using namespace wv2;
 constexpr UINT kDispatchMessage = WM_APP + 1;
 constexpr const wchar_t* kWindowClass = L"Q4VordhelmLauncherWindow";
 
-// Script functions return promises; the page posts {id, method, params} and
-// the native side settles the promise of that id later.
-constexpr const char* kBridgeScript = R"JS((function () {
-  if (window.__vdh) return;
-  var pending = {}, next = 0;
-  window.__vdh = {
-    call: function (method, params) {
-      var id = String(++next);
-      return new Promise(function (resolve, reject) {
-        pending[id] = { resolve: resolve, reject: reject };
-        window.chrome.webview.postMessage(JSON.stringify({ id: id, method: method, params: params }));
-      });
-    },
-    settle: function (id, ok, value) {
-      var p = pending[id];
-      if (!p) return;
-      delete pending[id];
-      if (ok) p.resolve(value); else p.reject(value);
-    }
-  };
-})();)JS";
-
-std::string bindingScript(const std::string& name) {
-  const std::string quoted = nlohmann::json(name).dump();
-  return "window[" + quoted + "] = function () { return window.__vdh.call(" + quoted +
-         ", Array.prototype.slice.call(arguments)); };";
-}
+// WebView2's web messages carry the page's calls to the native side.
+constexpr const char* kPost = "function (m) { window.chrome.webview.postMessage(m); }";
 
 std::string takeCoString(LPWSTR s) {
   std::string out = s ? narrow(s) : std::string();
@@ -231,7 +207,7 @@ void WebView2Window::configure() {
         return onNavigationStarting(a);
       }));
   webview_->add_NavigationStarting(navigation.get(), &token);
-  addDocumentScript(kBridgeScript);
+  addDocumentScript(pageBridgeScript(kPost));
   fitBrowser();
   controller_->put_IsVisible(TRUE);
 }
@@ -296,7 +272,7 @@ void WebView2Window::place() {
 
 void WebView2Window::bind(const std::string& name, BoundFn fn) {
   bindings_[name] = std::move(fn);
-  const std::string script = bindingScript(name);
+  const std::string script = pageBindingScript(name);
   addDocumentScript(script);
   eval(script);  // the page already shown gets the function too
 }
