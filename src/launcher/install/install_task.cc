@@ -25,8 +25,6 @@ namespace vdh {
 
 namespace {
 
-constexpr const char* kNome = "Q4 Vord Helm";
-
 RegrasPasta regrasDe(const Launcher& l) {
   RegrasPasta r;
   r.style = l.platform.pathStyle;

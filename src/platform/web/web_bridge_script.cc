@@ -1,9 +1,7 @@
 #include "platform/web/web_bridge_script.h"
+
 #include "base/text.h"
 #include "ports/page_bridge.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace vdh {
 
