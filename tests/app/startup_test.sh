@@ -48,6 +48,19 @@ wait_window() {
     fail "no window titled \"Q4 Vordhelm\""
 }
 
+# Waits until the size hints pin the window to one size. GTK may map the window
+# first and publish the hints on its next layout pass, so a single read races.
+wait_fixed_size_hints() {
+  local hints
+  for _ in $(seq 40); do
+    hints=$(xprop -id "$wid" WM_NORMAL_HINTS 2>/dev/null)
+    grep -q "minimum size: $1 by $2" <<<"$hints" && grep -q "maximum size: $1 by $2" <<<"$hints" && return 0
+    sleep 0.25
+  done
+  echo "$hints" >&2
+  return 1
+}
+
 # Waits until the window shows more than a blank surface (the page has been drawn).
 wait_drawn() {
   for _ in $(seq 120); do
@@ -158,8 +171,7 @@ page)
   read -r left top < <(xwininfo -id "$wid" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print x, y}')
   [[ "$left,$top" == "410,210" ]] || fail "window at $left,$top, not centred"
   # Not resizable: minimum and maximum size hints both hold the fixed size.
-  xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'minimum size: 1100 by 660' || fail "window is resizable"
-  xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'maximum size: 1100 by 660' || fail "window is resizable"
+  wait_fixed_size_hints 1100 660 || fail "window is resizable"
   icons=$(xprop -len 10000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]*' | tr -dc '0-9\n' | sort -n | xargs)
   [[ $icons == "16 32 48 64 256" ]] || fail "window icons: $icons"
   wait_drawn
