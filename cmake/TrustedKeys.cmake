@@ -1,0 +1,34 @@
+# The community's release keys, compiled into the launcher. VDH_TRUSTED_KEYS
+# names a file of public keys, one release.pub line each (blank lines and
+# lines starting with # are skipped); left empty, the build trusts no key and
+# acts on unsigned manifests as a developer build does.
+set(VDH_TRUSTED_KEYS "" CACHE FILEPATH "File of trusted release public keys, one per line")
+
+# Adds the generated list of keys to `target`.
+function(vdh_trusted_keys target)
+  set(VDH_TRUSTED_KEY_LINES "")
+  if(VDH_TRUSTED_KEYS)
+    if(NOT EXISTS ${VDH_TRUSTED_KEYS})
+      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${VDH_TRUSTED_KEYS} does not exist")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VDH_TRUSTED_KEYS})
+    file(STRINGS ${VDH_TRUSTED_KEYS} lines)
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      if(line STREQUAL "" OR line MATCHES "^#")
+        continue()
+      endif()
+      # The DER of a P-256 public key always begins the same way in base64.
+      if(NOT line MATCHES "^MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE[A-Za-z0-9+/]+=*$")
+        message(FATAL_ERROR "VDH_TRUSTED_KEYS: not a release.pub key line: ${line}")
+      endif()
+      string(APPEND VDH_TRUSTED_KEY_LINES "      \"${line}\",\n")
+    endforeach()
+    if(VDH_TRUSTED_KEY_LINES STREQUAL "")
+      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${VDH_TRUSTED_KEYS} holds no key")
+    endif()
+  endif()
+  set(generated ${CMAKE_BINARY_DIR}/generated/launcher/update/trusted_keys.cc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/trusted_keys.cc.in ${generated} @ONLY)
+  target_sources(${target} PRIVATE ${generated})
+endfunction()
