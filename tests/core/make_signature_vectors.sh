@@ -35,3 +35,4 @@ literal() { printf 'R"vdh(%s)vdh"' "$(cat "$1")"; }
   done
   echo '}  // namespace vdh::test'
 } >"$root/tests/core/signature_vectors.h"
+clang-format -i "$root/tests/core/signature_vectors.h"

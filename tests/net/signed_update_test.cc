@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "base/base64.h"
 #include "base/files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "formats/release_stamp.h"
 #include "launcher/install/install_task.h"
 #include "launcher/session/launcher.h"
