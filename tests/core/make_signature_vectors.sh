@@ -13,10 +13,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/client/system"
 printf 'jogo' >"$work/client/system/q4.exe"
 printf '[cliente]\n' >"$work/client/system/vdh_client.ini"
+version=1700000000
 for k in a b; do
+  version=$((version + 1))  # two different manifests
   "$publish" keygen --out "$work/key-$k" >/dev/null
   "$publish" --client "$work/client" --out "$work/tree-$k" --key "$work/key-$k/release.key" \
-    --version 1700000000 --expires 36500 --no-progress >/dev/null
+    --version $version --expires 36500 --no-progress >/dev/null
 done
 literal() { printf 'R"vdh(%s)vdh"' "$(cat "$1")"; }
 {

@@ -4,13 +4,13 @@
 namespace vdh::test {
 
 inline constexpr const char* kKeyA =
-    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEJDxm4/0xkwaCsP1XFvQS8qLn1OYq/rh/HrPgpjOgjv75XPyBo9x/"
-    "DOlPxBTah7hsUro0wH020GnZ4yvDJSDb7g==";
+    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE4k1UbswNpS34E3XwfOqDTMzZamXdqUf75ahxPsob/"
+    "unv877qm2wX6ZEEhMAIR+ws6CN7jGxjXrGWk2D99TW2Qg==";
 inline constexpr const char* kSignatureA =
-    "SSyEm8S8cBYozwjn4uOTlO2M6iU5oLQPyhCZnya71/XyCBBgCaINoxWAKTVofsolFvL7is3YS0A1tXVfJMOtTw==";
+    "nfTwSJ0o/CvWSZr0SL1fjaQqdi0SZM9x7O09apXvZ+VbXH6AeB4xru1SxayQWP+UAv3PbvKyr/S1NbDv3kq0hw==";
 inline constexpr const char* kManifestA = R"vdh({
-  "version": 1700000000,
-  "expires": 4950965816,
+  "version": 1700000001,
+  "expires": 4950966457,
   "files": [
     {
       "path": "system\\q4.exe",
@@ -27,20 +27,20 @@ inline constexpr const char* kManifestA = R"vdh({
   "client": {
     "path": "Q4Vordhelm.zip",
     "size": 296,
-    "sha256": "109ef2d0bbd8dc418ccc00a1c96ee76083a436ed105e1dbbca5910750d667ae8",
+    "sha256": "69157033192d7af1486206677c454e75db1750f3884b66c6fb67cca91b925c22",
     "unpacked": 14
   }
 })vdh"
                                           "\n";
 
 inline constexpr const char* kKeyB =
-    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAElD7PA4u0/6ru2ugU9uaX/aiKLIOx8m7vkqZ6t2y7rvbHDw/4SPblHKX/"
-    "bnQncsrzNtWjykD5BAgqJFfVwgh2sA==";
+    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE+"
+    "vk76taeZqI8CxXcmrbbNFKsl1iUNHFFCAV6rXEc7XWHeV6QCKnn5WC7602OzZ4hbSSxHJKePR2MKa1QLR2TfQ==";
 inline constexpr const char* kSignatureB =
-    "Rq8UCfp394zc2Ih/HorseAW/txrAEyjKuRe5pv9hBBEcXR13Fc/zeULfUk0ibUZZaWN1TXU5CtJ4ELvS92Rhqw==";
+    "Z1mXdU41MMdj1FevF0NBB3UWnR1iP9XSWMcGM3sfN/eTAK1JUA0Y2//5hdCv5g+t8pnx2R7Oe6Day7m6ahje0g==";
 inline constexpr const char* kManifestB = R"vdh({
-  "version": 1700000000,
-  "expires": 4950965816,
+  "version": 1700000002,
+  "expires": 4950966457,
   "files": [
     {
       "path": "system\\q4.exe",
@@ -57,7 +57,7 @@ inline constexpr const char* kManifestB = R"vdh({
   "client": {
     "path": "Q4Vordhelm.zip",
     "size": 296,
-    "sha256": "109ef2d0bbd8dc418ccc00a1c96ee76083a436ed105e1dbbca5910750d667ae8",
+    "sha256": "69157033192d7af1486206677c454e75db1750f3884b66c6fb67cca91b925c22",
     "unpacked": 14
   }
 })vdh"
