@@ -177,8 +177,8 @@ Error stampRelease(Run& r) {
   if (version <= last) {
     return Error::plain("A versão " + std::to_string(version) + " não é maior que a da árvore (" +
                         std::to_string(last) +
-                        "): os launchers recusariam este manifesto. Espere um segundo ou use "
-                        "--version.");
+                        "): cada publicação assinada precisa de uma versão maior. Espere um "
+                        "segundo ou use --version.");
   }
   r.release.version = version;
   r.release.expires = now + r.o.expiresDays * 86400;
