@@ -4,15 +4,16 @@
 # acts on unsigned manifests as a developer build does.
 set(VDH_TRUSTED_KEYS "" CACHE FILEPATH "File of trusted release public keys, one per line")
 
-# Adds the generated list of keys to `target`.
-function(vdh_trusted_keys target)
+# Writes `output`, the source of builtInTrustedKeys() listing the keys in
+# `keys_file` ("" for none).
+function(vdh_trusted_keys_source keys_file output)
   set(VDH_TRUSTED_KEY_LINES "")
-  if(VDH_TRUSTED_KEYS)
-    if(NOT EXISTS ${VDH_TRUSTED_KEYS})
-      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${VDH_TRUSTED_KEYS} does not exist")
+  if(keys_file)
+    if(NOT EXISTS ${keys_file})
+      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${keys_file} does not exist")
     endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VDH_TRUSTED_KEYS})
-    file(STRINGS ${VDH_TRUSTED_KEYS} lines)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${keys_file})
+    file(STRINGS ${keys_file} lines)
     foreach(line IN LISTS lines)
       string(STRIP "${line}" line)
       if(line STREQUAL "" OR line MATCHES "^#")
@@ -25,10 +26,15 @@ function(vdh_trusted_keys target)
       string(APPEND VDH_TRUSTED_KEY_LINES "      \"${line}\",\n")
     endforeach()
     if(VDH_TRUSTED_KEY_LINES STREQUAL "")
-      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${VDH_TRUSTED_KEYS} holds no key")
+      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${keys_file} holds no key")
     endif()
   endif()
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/trusted_keys.cc.in ${output} @ONLY)
+endfunction()
+
+# Adds the list of the keys in VDH_TRUSTED_KEYS to `target`.
+function(vdh_trusted_keys target)
   set(generated ${CMAKE_BINARY_DIR}/generated/launcher/update/trusted_keys.cc)
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/trusted_keys.cc.in ${generated} @ONLY)
+  vdh_trusted_keys_source("${VDH_TRUSTED_KEYS}" ${generated})
   target_sources(${target} PRIVATE ${generated})
 endfunction()
