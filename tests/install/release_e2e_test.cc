@@ -202,7 +202,7 @@ TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
       sh(shq(binDir() + "/vordhelm-publish") + " keygen --out chave >/dev/null", box.dir()));
   publish("--key chave/release.key");
   l.trustedKeys = {box.read("chave/release.pub")};
-  ASSERT_FALSE(instalar(l, CancelContext::root(), box.path("jogo")));
+  ASSERT_TRUE(instalar(l, CancelContext::root(), box.path("jogo")).ok());
   EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
 
   auto lastDone = [&] {

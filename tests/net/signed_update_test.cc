@@ -82,7 +82,7 @@ class SignedUpdateTest : public test::SandboxTest {
     l.w = &view;
     for (const char* name : {"a", "b", "other"}) {
       std::string line;
-      EXPECT_FALSE(publish::makeKeyPair(box.path(std::string("keys/") + name), line));
+      EXPECT_TRUE(publish::makeKeyPair(box.path(std::string("keys/") + name), line).ok());
       keys[name] = line;
     }
     l.trustedKeys = {keys["a"], keys["b"]};
@@ -124,7 +124,7 @@ class SignedUpdateTest : public test::SandboxTest {
   std::vector<std::string> run() {
     events.clear();
     update(l, false);
-    EXPECT_FALSE(l.isWorking());
+    EXPECT_FALSE(l.work.isWorking());
     return events.lines();
   }
 

@@ -19,7 +19,7 @@ int keygen(const std::vector<std::string>& args) {
     return 2;
   }
   std::string publicLine;
-  if (auto e = makeKeyPair(opts.value.out, publicLine)) {
+  if (auto e = makeKeyPair(opts.value.out, publicLine); e.failed()) {
     std::fprintf(stderr, "vordhelm-publish: %s\n", e.text.c_str());
     return 1;
   }

@@ -72,7 +72,7 @@ Error makeKeyPair(const std::string& dir, std::string& publicLine) {
   if (!key) return Error::plain("OpenSSL não gerou a chave.");
   if (auto e = writePrivateKey(keyFile, key.get()); e.failed()) return e;
   publicLine = publicLineOf(key.get());
-  if (auto e = writeFileAtomic(pubFile, publicLine + "\n")) {
+  if (auto e = writeFileAtomic(pubFile, publicLine + "\n"); e.failed()) {
     return Error::plain(pubFile + ": " + e.text);
   }
   return {};
