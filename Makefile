@@ -4,6 +4,7 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_WIN  ?= build-win
+BUILD_DEMO ?= build-demo
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -27,7 +28,7 @@ build-win: deps
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
 run: build
-	bash scripts/run-demo.sh
+	VDH_DEMO_BUILD=$(BUILD_DEMO) bash scripts/run-demo.sh
 
 test: format-check test-linux test-asan test-win test-e2e
 
@@ -53,4 +54,4 @@ bench: build
 	bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_DEMO)

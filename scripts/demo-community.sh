@@ -3,22 +3,25 @@
 # through vordhelm-publish and serves it with nginx on the loopback interface
 # until interrupted.
 #
-#   scripts/demo-community.sh [--port N] [--dir DIR] [--build DIR] [--launcher FILE] [--no-serve]
+#   scripts/demo-community.sh [--port N] [--dir DIR] [--build DIR] [--launcher FILE] [--key FILE] [--no-serve]
 #
 # --dir      where the client, the tree and nginx's files go (default demo/community)
 # --launcher the launcher build to publish (the one the demo runs, so that it
 #            does not replace itself); none by default
+# --key      the community's release.key: the manifest is signed with it
+#            (unsigned otherwise)
 # --no-serve publish only
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-port="" dir="$root/demo/community" build="$root/build" launcher="" serve=1
+port="" dir="$root/demo/community" build="$root/build" launcher="" key="" serve=1
 while (($#)); do
   case "$1" in
     --port) port=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --launcher) launcher=$2; shift 2 ;;
+    --key) key=$2; shift 2 ;;
     --no-serve) serve=0; shift ;;
     *) echo "opção desconhecida: $1" >&2; exit 2 ;;
   esac
@@ -109,6 +112,9 @@ args=(--client "$client" --out "$dir/tree" --news "$dir/news.json"
       --status-login true --status-game true --status-online 42)
 if [[ -n "$launcher" ]]; then
   args+=(--launcher "$launcher" --launcher-name "$(basename "$launcher")")
+fi
+if [[ -n "$key" ]]; then
+  args+=(--key "$key")
 fi
 "$publish" "${args[@]}"
 

@@ -12,4 +12,9 @@ std::string headerValue(const Headers& headers, const std::string& name) {
   return "";
 }
 
+bool redirectDropsTls(const std::string& from, const std::string& to) {
+  auto isHttps = [](const std::string& url) { return equalFold(url.substr(0, 8), "https://"); };
+  return isHttps(from) && !isHttps(to);
+}
+
 }  // namespace vdh

@@ -21,6 +21,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Returns the value of the first header named `name` (compared without case), or "".
 std::string headerValue(const Headers& headers, const std::string& name);
 
+// True when a redirect from `from` to `to` would take a request off https:
+// both clients refuse to follow one, so no answer arrives unprotected.
+bool redirectDropsTls(const std::string& from, const std::string& to);
+
 struct HttpClientSettings {
   std::chrono::milliseconds connectTimeout{10000};
   std::chrono::milliseconds responseHeaderTimeout{20000};

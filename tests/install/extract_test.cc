@@ -67,7 +67,10 @@ std::string bigContent(size_t n) {
 
 class ExtractTest : public test::SandboxTest {
  protected:
-  ExtractTest() : l(platform) { l.events = &events; }
+  ExtractTest() : l(platform) {
+    l.events = &events;
+    l.dataDir = box.path("install/Q4Vordhelm");
+  }
 
   // An archive written by Python's zipfile with names exactly as given (no
   // normalisation), so that hostile names reach the extractor unchanged.
@@ -159,6 +162,16 @@ TEST_F(ExtractTest, FindsTheClientRootAndWritesOnlyWhatLiesBelowIt) {
         {"C//raiz.txt", "x"},
         {"C/ok/./bom.txt", "ok"}},
        {"ok/", "ok/bom.txt", "system/", "system/q4.exe"}},
+      {"the launcher's own files, however spelled",
+       {{"C/system/q4.exe", "exe"},
+        {"C/launcher.ini", "x"},
+        {"C/LAUNCH~1.INI", "x"},
+        {"C/Vordhelm-Launcher.exe.", "x"},
+        {"C/vordhelm-launcher.OLD", "x"},
+        {"C/Q4VORD~1/launcher.json", "x"},
+        {"C/q4vordhelm/arquivos.json", "x"},
+        {"C/ok.txt", "ok"}},
+       {"ok.txt", "system/", "system/q4.exe"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

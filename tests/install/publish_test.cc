@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
 #include "formats/manifest.h"
+#include "formats/release_signature.h"
+#include "formats/release_stamp.h"
+#include "launcher/update/signature_check.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
 
@@ -221,6 +225,73 @@ TEST_F(PublishTest, DrawsTheProgressBarOnlyOnATerminal) {
   std::string onTty = shOut("script -qec " + shq(cmd) + " /dev/null");
   EXPECT_NE(onTty.find("Conferindo arquivos"), std::string::npos) << onTty;
   EXPECT_NE(onTty.find("100%"), std::string::npos) << onTty;
+}
+
+TEST_F(PublishTest, KeygenMakesAKeyOnlyItsOwnerReadsAndAOneLinePublicKey) {
+  std::string out = shOut(shq(publisher()) + " keygen --out " + shq(box.path("keys")) + " 2>&1");
+  struct stat st {};
+  ASSERT_EQ(::stat(box.path("keys/release.key").c_str(), &st), 0) << out;
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(box.read("keys/release.key").starts_with("-----BEGIN PRIVATE KEY-----"));
+  const std::string pub = box.read("keys/release.pub");
+  ASSERT_TRUE(pub.ends_with("\n"));
+  EXPECT_EQ(pub.find('\n'), pub.size() - 1) << "one line";
+  EXPECT_TRUE(publicPointFromLine(pub).has_value()) << pub;
+  EXPECT_NE(out.find(pub.substr(0, pub.size() - 1)), std::string::npos) << out;
+  // OpenSSL itself reads the public key line as the DER of the private key's public half.
+  EXPECT_EQ(shOut("base64 -d " + shq(box.path("keys/release.pub")) +
+                  " | openssl pkey -pubin -inform DER -outform PEM"),
+            shOut("openssl pkey -in " + shq(box.path("keys/release.key")) + " -pubout"));
+
+  const std::string key = box.read("keys/release.key");
+  EXPECT_NE(
+      system(
+          (shq(publisher()) + " keygen --out " + shq(box.path("keys")) + " 2>/dev/null").c_str()),
+      0);
+  EXPECT_EQ(box.read("keys/release.key"), key) << "an existing key is never replaced";
+}
+
+TEST_F(PublishTest, SignsTheManifestBytesWithAVersionThatOnlyGrowsAndAnExpiry) {
+  ASSERT_TRUE(sh(shq(publisher()) + " keygen --out " + shq(box.path("keys")) + " >/dev/null"));
+  const std::vector<std::string> trusted{box.read("keys/release.pub")};
+  const std::string key = " --key " + shq(box.path("keys/release.key"));
+
+  auto o = publish(key + " --version 100 --expires 7");
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("Manifesto assinado: versão 100, vale até"), std::string::npos)
+      << o.output;
+  const std::string manifest = box.read("tree/api/launcher");
+  EXPECT_EQ(checkSignature(trusted, manifest, box.read("tree/api/launcher.sig")),
+            SignatureCheck::Valid);
+  auto stamp = readReleaseStamp(manifest);
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->version, 100);
+  EXPECT_NEAR(static_cast<double>(stamp->expires),
+              static_cast<double>(std::time(nullptr) + 7 * 86400), 120.0);
+  EXPECT_TRUE(decodeManifest(manifest).ok());
+
+  for (const char* version : {"100", "99"}) {
+    auto refused = publish(key + " --version " + version);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.output.find("não é maior que a da árvore (100)"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(box.read("tree/api/launcher"), manifest) << "a refused publish writes nothing";
+  }
+
+  ASSERT_EQ(publish(key).status, 0) << "the default version is the time in seconds";
+  EXPECT_GE(readReleaseStamp(box.read("tree/api/launcher"))->version, std::time(nullptr) - 60);
+
+  box.write("tree/release.key", box.read("keys/release.key"));
+  auto inside = publish(" --key " + shq(box.path("tree/release.key")));
+  EXPECT_NE(inside.status, 0);
+  EXPECT_NE(inside.output.find("não pode ficar dentro da árvore"), std::string::npos)
+      << inside.output;
+
+  auto unsignedTree = publish();
+  ASSERT_EQ(unsignedTree.status, 0) << unsignedTree.output;
+  EXPECT_NE(unsignedTree.output.find("Árvore sem assinatura"), std::string::npos);
+  EXPECT_FALSE(box.exists("tree/api/launcher.sig")) << "no signature of an earlier manifest";
+  EXPECT_FALSE(readReleaseStamp(box.read("tree/api/launcher")).has_value());
 }
 
 }  // namespace

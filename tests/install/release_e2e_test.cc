@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <mutex>
 #include <regex>
 
@@ -192,6 +193,38 @@ TEST_F(ReleaseTest, ANewlyPublishedLauncherBuildReplacesTheRunningOne) {
   mark = requests().size();
   update(l, false);
   for (const auto& r : requests(mark)) EXPECT_EQ(r.find("/launcher/"), std::string::npos) << r;
+}
+
+// A launcher built with the community's key, through nginx: the signed tree
+// installs and updates; an unsigned republish is refused before any file.
+TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
+  ASSERT_TRUE(
+      sh(shq(binDir() + "/vordhelm-publish") + " keygen --out chave >/dev/null", box.dir()));
+  publish("--key chave/release.key");
+  l.trustedKeys = {box.read("chave/release.pub")};
+  ASSERT_TRUE(instalar(l, CancelContext::root(), box.path("jogo")).ok());
+  EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
+
+  auto lastDone = [&] {
+    for (auto it = events.seen.rbegin(); it != events.seen.rend(); ++it) {
+      if (it->first == "onDone") return it->second.dump();
+    }
+    return std::string();
+  };
+  box.write("client/Maps/b.map", "mudou");
+  publish("--key chave/release.key --version " + std::to_string(std::time(nullptr) + 5));
+  update(l, false);
+  EXPECT_EQ(lastDone(), R"([true,"Atualização concluída: 1 arquivo(s) atualizados."])");
+  EXPECT_EQ(box.read("jogo/Maps/b.map"), "mudou");
+
+  box.write("client/Maps/b.map", "sem assinatura");
+  publish();
+  size_t mark = requests().size();
+  update(l, false);
+  EXPECT_NE(lastDone().find("não tem a assinatura da equipe"), std::string::npos) << lastDone();
+  EXPECT_EQ(requests(mark),
+            (std::vector<std::string>{"/api/launcher 200", "/api/launcher.sig 404"}));
+  EXPECT_EQ(box.read("jogo/Maps/b.map"), "mudou");
 }
 
 }  // namespace

@@ -97,4 +97,9 @@ Error checkSeparate(const std::string& clientDir, const std::string& outDir) {
   return {};
 }
 
+Error checkKeyOutside(const std::string& keyFile, const std::string& outDir) {
+  if (!isInside(canonical(keyFile), canonical(outDir))) return {};
+  return Error::plain("A chave privada não pode ficar dentro da árvore publicada: " + keyFile);
+}
+
 }  // namespace vdh::publish

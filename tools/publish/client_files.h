@@ -26,4 +26,7 @@ Result<std::vector<ClientFile>> scanClient(const std::string& clientDir, const s
 // Refuses an output folder inside the client folder, or the other way round.
 Error checkSeparate(const std::string& clientDir, const std::string& outDir);
 
+// Refuses a private key inside the output folder, where the web server would serve it.
+Error checkKeyOutside(const std::string& keyFile, const std::string& outDir);
+
 }  // namespace vdh::publish

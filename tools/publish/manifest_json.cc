@@ -20,6 +20,10 @@ std::string manifestJson(const Release& r, const Options& o) {
   J files = J::array();
   for (const auto& f : r.files) files.push_back(fileJson(f));
   J m;
+  if (r.version > 0) {
+    m["version"] = r.version;
+    m["expires"] = r.expires;
+  }
   m["files"] = files;
   if (r.launcher) m["launcher"] = fileJson(*r.launcher);
   m["news"] = r.news;

@@ -24,6 +24,9 @@ struct Release {
   nlohmann::ordered_json news = nlohmann::ordered_json::array();
   Published package;
   int64_t unpacked = 0;
+  // Only in a signed manifest: its version and expiry (seconds since 1970 UTC).
+  int64_t version = 0;
+  int64_t expires = 0;
 };
 
 std::string manifestJson(const Release& r, const Options& o);

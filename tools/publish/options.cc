@@ -7,6 +7,16 @@ namespace vdh::publish {
 
 namespace {
 
+bool parseCount(const std::string& v, long long& out) {
+  try {
+    size_t used = 0;
+    out = std::stoll(v, &used);
+    return used == v.size() && out > 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool parseBool(const std::string& v, bool& out) {
   if (v == "true" || v == "1" || v == "sim" || v == "yes") {
     out = true;
@@ -22,6 +32,7 @@ bool parseBool(const std::string& v, bool& out) {
 
 std::string usage() {
   return "Uso: vordhelm-publish --client PASTA --out PASTA [opções]\n"
+         "     vordhelm-publish keygen --out PASTA   (cria release.key e release.pub)\n"
          "  --client PASTA        pasta do client (com system/q4.exe e system/vdh_client.ini)\n"
          "  --out PASTA           árvore que o servidor web publica (api/, atualizacoes/, ...)\n"
          "  --launcher ARQUIVO    build do launcher publicada em launcher/\n"
@@ -34,6 +45,9 @@ std::string usage() {
          "  --url URL             baixar o pacote deste endereço absoluto\n"
          "  --pagina URL          página onde o jogador baixa o client no navegador\n"
          "  --status-login B, --status-game B, --status-online N   api/status fixo (demo)\n"
+         "  --key ARQUIVO         assina o manifesto com esta release.key (fora da árvore!)\n"
+         "  --expires DIAS        validade do manifesto assinado (padrão: 30)\n"
+         "  --version N           versão do manifesto assinado (padrão: a hora em segundos)\n"
          "  --no-progress         sem barra de progresso\n";
 }
 
@@ -53,6 +67,9 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
       {"--package-name", [&](auto& v) { return o.packageName = v, true; }},
       {"--pagina", [&](auto& v) { return o.pagina = v, true; }},
       {"--url", [&](auto& v) { return o.url = v, true; }},
+      {"--key", [&](auto& v) { return o.key = v, true; }},
+      {"--expires", [&](auto& v) { return parseCount(v, o.expiresDays); }},
+      {"--version", [&](auto& v) { return parseCount(v, o.version); }},
       {"--status-login", [&](auto& v) { return parseBool(v, o.statusLogin); }},
       {"--status-game", [&](auto& v) { return parseBool(v, o.statusGame); }},
       {"--status-online",
@@ -87,6 +104,16 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
     return R::failure(Error::plain("Nome de pacote inválido: " + o.packageName));
   }
   return R::success(o);
+}
+
+Result<KeygenOptions> parseKeygenOptions(const std::vector<std::string>& args) {
+  using R = Result<KeygenOptions>;
+  KeygenOptions k;
+  if (args.size() == 2 && args[0] == "--out" && !args[1].empty()) {
+    k.out = args[1];
+    return R::success(k);
+  }
+  return R::failure(Error::plain("Uso: vordhelm-publish keygen --out PASTA"));
 }
 
 }  // namespace vdh::publish

@@ -25,10 +25,19 @@ struct Options {
   bool statusGame = true;
   long long statusOnline = 0;
   bool showProgress = true;  // still only on a terminal
+  std::string key;           // release.key: sign the manifest (none: an unsigned tree)
+  long long expiresDays = 30;
+  long long version = 0;  // 0: the publish time in seconds
+};
+
+// `vordhelm-publish keygen --out DIR`.
+struct KeygenOptions {
+  std::string out;
 };
 
 // The options, or the text to show (usage or the error).
 Result<Options> parseOptions(const std::vector<std::string>& args);
 std::string usage();
+Result<KeygenOptions> parseKeygenOptions(const std::vector<std::string>& args);
 
 }  // namespace vdh::publish

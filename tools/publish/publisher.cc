@@ -1,5 +1,6 @@
 #include "publish/publisher.h"
 
+#include <ctime>
 #include <set>
 
 #include "base/files.h"
@@ -9,6 +10,7 @@
 #include "publish/hash_store.h"
 #include "publish/manifest_json.h"
 #include "publish/progress_bar.h"
+#include "publish/release_key.h"
 #include "publish/tree_writer.h"
 #include "publish/zip_writer.h"
 
@@ -145,8 +147,63 @@ Error publishPackage(Run& r) {
   return {};
 }
 
+// The version of the manifest the tree serves now, 0 when it has none.
+long long lastVersion(const TreeWriter& tree) {
+  auto text = readWholeFile(tree.path("api/launcher"));
+  if (!text.ok()) return 0;
+  auto j = nlohmann::json::parse(text.value, nullptr, false);
+  if (!j.is_object() || !j.contains("version") || !j["version"].is_number_integer()) return 0;
+  return j["version"].get<long long>();
+}
+
+std::string utcText(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &tm);
+  return text;
+}
+
+// Settles the signed manifest's version and expiry before anything is
+// written, so that a refused publish leaves the tree as it was.
+Error stampRelease(Run& r) {
+  if (r.o.key.empty()) return {};
+  if (auto e = checkKeyOutside(r.o.key, r.o.out); e.failed()) return e;
+  if (auto probe = signWithKeyFile(r.o.key, ""); !probe.ok()) return probe.error;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const long long version = r.o.version > 0 ? r.o.version : now;
+  const long long last = lastVersion(r.tree);
+  if (version <= last) {
+    return Error::plain("A versão " + std::to_string(version) + " não é maior que a da árvore (" +
+                        std::to_string(last) +
+                        "): cada publicação assinada precisa de uma versão maior. Espere um "
+                        "segundo ou use --version.");
+  }
+  r.release.version = version;
+  r.release.expires = now + r.o.expiresDays * 86400;
+  r.report.signedVersion = version;
+  r.report.expiresText = utcText(r.release.expires);
+  return {};
+}
+
+// A signed tree gets the signature of the manifest's exact bytes beside it;
+// an unsigned one must not keep the signature of an earlier manifest.
+Error publishManifest(Run& r) {
+  const std::string manifest = manifestJson(r.release, r.o);
+  if (r.o.key.empty()) {
+    const std::string stale = r.tree.path("api/launcher.sig");
+    if (exists(stale) && removeFile(stale)) ++r.report.removed;
+    return r.tree.put("api/launcher", manifest);
+  }
+  auto sig = signWithKeyFile(r.o.key, manifest);
+  if (!sig.ok()) return sig.error;
+  if (auto e = r.tree.put("api/launcher", manifest); e.failed()) return e;
+  return r.tree.put("api/launcher.sig", sig.value.signature);
+}
+
 Error publishApi(Run& r) {
-  if (auto e = r.tree.put("api/launcher", manifestJson(r.release, r.o)); e.failed()) return e;
+  if (auto e = publishManifest(r); e.failed()) return e;
   if (auto e = r.tree.put("api/status", statusJson(r.o)); e.failed()) return e;
   return r.tree.put("api/config", configJson(r.o));
 }
@@ -176,14 +233,15 @@ Error publish(const Options& o, Report& report) {
         std::move(files.value)};
   r.release.news = news.value;
   r.store.load();
-  for (auto step : {hashClient, publishFiles, publishLauncher, publishPackage, publishApi}) {
+  for (auto step :
+       {stampRelease, hashClient, publishFiles, publishLauncher, publishPackage, publishApi}) {
     if (auto e = step(r); e.failed()) return e;
   }
   if (auto e = r.store.save(); e.failed()) return e;
   report.files = static_cast<int>(r.files.size());
   report.hashed = r.store.hashed();
   report.written = r.tree.written();
-  report.removed = r.tree.removed();
+  report.removed += r.tree.removed();
   return {};
 }
 

@@ -15,6 +15,8 @@ struct Report {
   int written = 0;  // files written into the tree
   int removed = 0;  // files removed from the tree
   bool packageBuilt = false;
+  long long signedVersion = 0;  // 0: the tree is unsigned
+  std::string expiresText;      // when the signed manifest expires, for people
 };
 
 Error publish(const Options& o, Report& report);

@@ -13,6 +13,7 @@
 #include "launcher/install/install_meter.h"
 #include "launcher/install/size_text.h"
 #include "launcher/session/launcher.h"
+#include "launcher/update/own_files.h"
 
 namespace vdh {
 
@@ -124,9 +125,10 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
   Progresso meter(l, "instalando", static_cast<int64_t>(needed));
   auto progress = [&meter](int64_t n) { meter.add(n); };
   std::string lowerPrefix = lowerText(*prefix);
+  const OwnFiles own = ownFilesOf(l, installDir);
   for (const auto& entry : entries) {
     auto rel = clientPath(entry, *prefix, lowerPrefix);
-    if (!rel) continue;
+    if (!rel || namesOwnFile(own, joinPath(installDir, *rel))) continue;
     std::string dest = joinPath(installDir, *rel);
     if (entry.isDir) {
       makeDirs(dest);

@@ -6,6 +6,7 @@
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/session/launcher.h"
+#include "launcher/update/manifest_trust.h"
 
 namespace vdh {
 
@@ -18,7 +19,8 @@ struct Offer {
   std::optional<int64_t> extraido;
 };
 
-Offer offerFor(const Manifest* m) {
+// With release keys, a package without a hash is not offered: nothing would vouch for it.
+Offer offerFor(const Manifest* m, bool needHash) {
   Offer o;
   if (!m || !m->Client) return o;
   const ClientPkg& c = *m->Client;
@@ -26,7 +28,7 @@ Offer offerFor(const Manifest* m) {
     o.disponivel = true;
     o.pagina = c.Pagina;
     if (c.Size > 0) o.tamanho = c.Size;
-  } else if (!c.Path.empty() && c.Size > 0) {
+  } else if (!c.Path.empty() && c.Size > 0 && !(needHash && c.SHA256.empty())) {
     o.disponivel = true;
     o.tamanho = c.Size;
     o.extraido = c.Unpacked;
@@ -38,7 +40,7 @@ Offer offerFor(const Manifest* m) {
 
 // Members in name order, as a map reaches the page.
 Json infoInstalacao(const Launcher& l, const Manifest* m) {
-  Offer o = offerFor(m);
+  Offer o = offerFor(m, signedReleases(l));
   Json info = Json::object();
   info["antigo"] = temClientAntigo(l);
   info["disponivel"] = o.disponivel;

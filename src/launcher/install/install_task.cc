@@ -19,6 +19,7 @@
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
 #include "launcher/session/server_get.h"
+#include "launcher/update/manifest_trust.h"
 #include "launcher/update/update_run.h"
 
 namespace vdh {
@@ -78,9 +79,16 @@ Result<ClientPkg> consultarPacote(Launcher& l) {
   if (!body.ok() || !body.value.complete) {
     return Result<ClientPkg>::failure(Error::plain(semServidor));
   }
+  const Trust trust = authenticateManifest(l, body.value);
+  if (trust.verdict == Verdict::Unreachable || trust.verdict == Verdict::Incomplete) {
+    return Result<ClientPkg>::failure(Error::plain(semServidor));
+  }
+  if (trust.verdict != Verdict::Accepted)
+    return Result<ClientPkg>::failure(Error::plain(trust.message));
   auto m = decodeManifest(body.value.data);
   if (!m.ok() || !m.value.Client || m.value.Client->Path.empty() || m.value.Client->Size <= 0 ||
-      nomeDoPacote(m.value.Client->Path).empty()) {
+      nomeDoPacote(m.value.Client->Path).empty() ||
+      (signedReleases(l) && m.value.Client->SHA256.empty())) {
     return Result<ClientPkg>::failure(
         Error::plain("O download do client ainda não está disponível. Tente de novo mais tarde."));
   }

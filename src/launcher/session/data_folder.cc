@@ -18,6 +18,10 @@ std::string hashCacheFile(const std::string& dataDir) {
   return joinPath(dataDir, "arquivos.json");
 }
 
+std::string acceptedVersionFile(const std::string& dataDir) {
+  return joinPath(dataDir, "versao-aceita.json");
+}
+
 std::string webviewProfileFolder(const std::string& dataDir) {
   return joinPath(dataDir, "webview");
 }

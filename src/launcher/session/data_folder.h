@@ -16,6 +16,8 @@ std::string dataFolder(const Platform& p, const std::string& exeDir);
 std::string launcherDataFile(const std::string& dataDir);
 // arquivos.json: the hash cache.
 std::string hashCacheFile(const std::string& dataDir);
+// versao-aceita.json: the highest signed manifest version accepted.
+std::string acceptedVersionFile(const std::string& dataDir);
 // The embedded browser's profile.
 std::string webviewProfileFolder(const std::string& dataDir);
 

@@ -13,6 +13,7 @@
 #include "launcher/session/timings.h"
 #include "launcher/session/work_gate.h"
 #include "launcher/update/hash_cache.h"
+#include "launcher/update/trusted_keys.h"
 #include "ports/event_sink.h"
 #include "ports/platform.h"
 
@@ -35,6 +36,8 @@ struct Launcher {
   std::string exePath;
   std::string exeDir;
   std::string dataDir;
+  // Release keys: with any, only a manifest one of them signed is acted on.
+  std::vector<std::string> trustedKeys = builtInTrustedKeys();
 
   WorkGate work;
   HashCache cache;

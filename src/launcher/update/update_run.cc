@@ -16,6 +16,8 @@
 #include "launcher/session/launcher.h"
 #include "launcher/session/server_get.h"
 #include "launcher/update/file_download.h"
+#include "launcher/update/manifest_trust.h"
+#include "launcher/update/own_files.h"
 #include "launcher/update/self_update.h"
 
 namespace vdh {
@@ -32,7 +34,7 @@ std::string fillDownloadStage(size_t k, size_t m, const std::string& path) {
 }
 
 std::optional<Manifest> fetchManifest(Launcher& l) {
-  auto fail = [&l](const char* message) {
+  auto fail = [&l](const std::string& message) {
     l.emit("onDone", false, message);
     return std::nullopt;
   };
@@ -47,6 +49,16 @@ std::optional<Manifest> fetchManifest(Launcher& l) {
         "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
         "mais tarde.");
   }
+  const Trust trust = authenticateManifest(l, got.value);
+  if (trust.verdict == Verdict::Unreachable) {
+    return fail(
+        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
+        "mais tarde.");
+  }
+  if (trust.verdict == Verdict::Incomplete) {
+    return fail("A lista de atualizações veio incompleta. Tente de novo.");
+  }
+  if (trust.verdict != Verdict::Accepted) return fail(trust.message);
   // Only the first JSON value counts: a body that broke off (time limit,
   // lost connection) is unreadable unless that value had arrived whole.
   auto decoded = decodeManifest(got.value.data);
@@ -80,12 +92,16 @@ bool replacedItself(Launcher& l, const Manifest& m) {
 std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
                               const std::vector<RemoteFile>& files) {
   const auto targets = alvosIdioma(l, files);
+  const OwnFiles own = ownFilesOf(l, clientDir);
   std::vector<StaleFile> stale;
   const int64_t n = static_cast<int64_t>(files.size());
   for (int64_t i = 0; i < n; ++i) {
     const RemoteFile& f = files[static_cast<size_t>(i)];
     auto rel = safeRel(f.Path);
-    if (!rel || ignorarNoManifesto(*rel, targets)) continue;
+    if (!rel || ignorarNoManifesto(*rel, targets) || namesOwnFile(own, joinPath(clientDir, *rel)))
+      continue;
+    // A signed manifest vouches for a file only through its hash.
+    if (f.SHA256.empty() && signedReleases(l)) continue;
     l.emit("onCheck", i + 1, n, f.Path);
     auto hash = l.cache.cachedHash(*rel, joinPath(clientDir, *rel));
     if (!hash.ok() || !sameHash(hash.value, f.SHA256)) stale.push_back({f, *rel});

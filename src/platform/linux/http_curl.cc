@@ -110,6 +110,11 @@ class CurlHttpClient : public HttpClient {
         r.error = "stopped after " + std::to_string(settings_.maxRedirects) + " redirects";
         return r;
       }
+      if (redirectDropsTls(url, answer.redirectTo)) {
+        HttpResult r;
+        r.error = "refused a redirect from https to " + answer.redirectTo;
+        return r;
+      }
       url = answer.redirectTo;
     }
   }

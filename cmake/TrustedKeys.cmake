@@ -1,0 +1,40 @@
+# The community's release keys, compiled into the launcher. VDH_TRUSTED_KEYS
+# names a file of public keys, one release.pub line each (blank lines and
+# lines starting with # are skipped); left empty, the build trusts no key and
+# acts on unsigned manifests as a developer build does.
+set(VDH_TRUSTED_KEYS "" CACHE FILEPATH "File of trusted release public keys, one per line")
+
+# Writes `output`, the source of builtInTrustedKeys() listing the keys in
+# `keys_file` ("" for none).
+function(vdh_trusted_keys_source keys_file output)
+  set(VDH_TRUSTED_KEY_LINES "")
+  if(keys_file)
+    if(NOT EXISTS ${keys_file})
+      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${keys_file} does not exist")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${keys_file})
+    file(STRINGS ${keys_file} lines)
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      if(line STREQUAL "" OR line MATCHES "^#")
+        continue()
+      endif()
+      # The DER of a P-256 public key always begins the same way in base64.
+      if(NOT line MATCHES "^MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE[A-Za-z0-9+/]+=*$")
+        message(FATAL_ERROR "VDH_TRUSTED_KEYS: not a release.pub key line: ${line}")
+      endif()
+      string(APPEND VDH_TRUSTED_KEY_LINES "      \"${line}\",\n")
+    endforeach()
+    if(VDH_TRUSTED_KEY_LINES STREQUAL "")
+      message(FATAL_ERROR "VDH_TRUSTED_KEYS: ${keys_file} holds no key")
+    endif()
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/trusted_keys.cc.in ${output} @ONLY)
+endfunction()
+
+# Adds the list of the keys in VDH_TRUSTED_KEYS to `target`.
+function(vdh_trusted_keys target)
+  set(generated ${CMAKE_BINARY_DIR}/generated/launcher/update/trusted_keys.cc)
+  vdh_trusted_keys_source("${VDH_TRUSTED_KEYS}" ${generated})
+  target_sources(${target} PRIVATE ${generated})
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+// Whether a fetched manifest may be acted on. A build with release keys acts
+// only on a manifest that one of its keys signed, that is not older than the
+// newest one it accepted and that has not expired; a build without keys
+// trusts the server as it always did.
+
+#include <string>
+
+#include "launcher/session/server_get.h"
+
+namespace vdh {
+
+struct Launcher;
+
+enum class Verdict {
+  Accepted,      // act on it (also every manifest of a build without keys)
+  Unreachable,   // the signature could not be fetched at all
+  Incomplete,    // the manifest's body broke off
+  NotAuthentic,  // missing, malformed or foreign signature, or no version and expiry
+  Stale,         // expired, or older than the newest accepted
+};
+
+struct Trust {
+  Verdict verdict = Verdict::Accepted;
+  std::string message;  // the player's message for NotAuthentic and Stale
+};
+
+bool signedReleases(const Launcher& l);
+
+// Fetches "/api/launcher.sig" and judges `manifest`, the body of
+// "/api/launcher". An accepted version is recorded in the data folder.
+Trust authenticateManifest(Launcher& l, const HttpBody& manifest);
+
+}  // namespace vdh

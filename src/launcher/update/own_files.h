@@ -1,0 +1,30 @@
+#pragma once
+// The launcher's own files, which no manifest or package entry may write: the
+// executable with the ".new" and ".old" beside it, launcher.ini, and all of
+// the data folder. Names compare as Windows resolves them (letter case,
+// trailing dots and spaces, 8.3 short forms), wherever the launcher runs, so
+// that no spelling of a name slips past.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vdh {
+
+struct Launcher;
+
+struct OwnFiles {
+  std::vector<std::string> files;    // full paths
+  std::vector<std::string> folders;  // full paths: the folder and everything inside it
+};
+
+OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir);
+
+// True when the full path `path` names one of `own`.
+bool namesOwnFile(const OwnFiles& own, const std::string& path);
+
+// True when one path element names the same file as `longName` on Windows;
+// `element` may also be an 8.3 short form ("LAUNCH~1.INI") of it.
+bool sameWindowsName(std::string_view element, std::string_view longName);
+
+}  // namespace vdh
