@@ -7,8 +7,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/text_encoding.h"
 #include "base/file_status.h"
+#include "base/text_encoding.h"
 
 namespace vdh {
 
