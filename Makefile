@@ -8,7 +8,7 @@ BUILD_DEMO ?= build-demo
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-asan build-win run test test-linux test-asan test-win test-e2e format format-check bench clean
+.PHONY: all deps build build-asan build-win run test test-linux test-asan test-win test-e2e test-win-e2e format format-check bench clean
 
 all: build
 
@@ -30,7 +30,7 @@ build-win: deps
 run: build
 	VDH_DEMO_BUILD=$(BUILD_DEMO) bash scripts/run-demo.sh
 
-test: format-check test-linux test-asan test-win test-e2e
+test: format-check test-linux test-asan test-win test-e2e test-win-e2e
 
 test-linux: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -43,6 +43,10 @@ test-win: build-win
 
 test-e2e: build
 	bash scripts/test-e2e.sh $(BUILD)
+
+# The player's flows in the Windows build under wine, in Chromium.
+test-win-e2e: build build-win
+	bash scripts/test-win-e2e.sh $(BUILD) $(BUILD_WIN)
 
 format:
 	find src tests tools bench -name '*.cc' -o -name '*.h' -o -name '*.cpp' | xargs clang-format -i

@@ -12,4 +12,8 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   DISPLAY= timeout 300 wineboot --init >/dev/null 2>&1 || true
   timeout 120 wineserver -w || true
 fi
+# Windows without a display: the null graphics driver (the WebView2 window's
+# tests make real windows; rundll32 would otherwise wait for a display).
+DISPLAY= "$(command -v wine64 || echo /usr/lib/wine/wine64)" reg add 'HKCU\Software\Wine\Drivers' \
+  /v Graphics /d null /f >/dev/null 2>&1 || true
 cd "$build" && ctest --output-on-failure --timeout 600

@@ -4,6 +4,9 @@
 // windows.h first: objbase.h relies on its types.
 #include <objbase.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "launcher/session/startup.h"
 #include "ports/platform.h"
 
@@ -11,5 +14,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // WebView2 needs the window thread in a single-threaded apartment. A failure
   // here is left to show itself as the missing-WebView2 message at start-up.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  return vdh::runLauncher(vdh::osPlatform());
+  int code = vdh::runLauncher(vdh::osPlatform());
+  // As in the Linux mains: tasks still running (file server, an update or an
+  // install) use the facilities and must not meet static destructors, which
+  // returning into the C runtime would run.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

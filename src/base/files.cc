@@ -7,9 +7,19 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/file_status.h"
+#include "base/text_encoding.h"
+
 namespace vdh {
 
 fs::path toPath(std::string_view utf8) {
+  // Windows paths are UTF-16, and the conversion throws on bytes that are not
+  // UTF-8 (a launcher.ini saved in Windows-1252). Repaired, such a path names
+  // nothing that exists, which is how every caller treats it. POSIX paths are
+  // bytes and pass as they are.
+  if constexpr (fs::path::preferred_separator == L'\\') {
+    if (!validUtf8(utf8)) return toPath(repairedUtf8(utf8));
+  }
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
@@ -36,26 +46,10 @@ std::string fileName(const std::string& path) {
   return fromPath(toPath(path).filename());
 }
 
-static int64_t toUnixNs(fs::file_time_type t) {
-  auto sys = std::chrono::file_clock::to_sys(t);
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
-}
-
 Result<FileStat> statFile(const std::string& path) {
-  std::error_code ec;
-  auto p = toPath(path);
-  auto st = fs::status(p, ec);
-  if (ec) return Result<FileStat>::failure(Error::plain(ec.message()));
-  FileStat out;
-  out.isDir = fs::is_directory(st);
-  if (!out.isDir) {
-    out.size = static_cast<int64_t>(fs::file_size(p, ec));
-    if (ec) return Result<FileStat>::failure(Error::plain(ec.message()));
-  }
-  auto t = fs::last_write_time(p, ec);
-  if (ec) return Result<FileStat>::failure(Error::plain(ec.message()));
-  out.mtimeNs = toUnixNs(t);
-  return Result<FileStat>::success(out);
+  auto st = readFileStatus(path);
+  if (!st.ok()) return Result<FileStat>::failure(st.error);
+  return Result<FileStat>::success(FileStat{st.value.size, st.value.mtimeNs, st.value.isDir});
 }
 
 bool exists(const std::string& path) {
@@ -120,12 +114,7 @@ Error writeFileAtomic(const std::string& path, std::string_view data) {
 }
 
 bool setFileTimeNs(const std::string& path, int64_t ns) {
-  auto sys = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::nanoseconds(ns)));
-  std::error_code ec;
-  fs::last_write_time(toPath(path), std::chrono::file_clock::from_sys(sys), ec);
-  return !ec;
+  return writeFileTime(path, ns);
 }
 
 std::string lastSystemError() {

@@ -2,11 +2,13 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/text_encoding.h"
 
 namespace vdh {
 
@@ -14,6 +16,29 @@ namespace {
 
 // A line, CR included, must stay below this many bytes; reading stops at the first that does not.
 constexpr size_t kMaxLineBytes = 65536;
+
+// A launcher.ini saved as UTF-16 ("Unicode" in Notepad) is far below this.
+constexpr size_t kMaxUtf16Bytes = 1 << 20;
+
+// The stream the lines come from: `in` past a UTF-8 byte-order mark, or, for a
+// file saved as UTF-16 with its mark, `converted` holding it as UTF-8.
+std::istream& utf8Lines(std::istream& in, std::istringstream& converted) {
+  char head[3] = {};
+  in.read(head, sizeof head);
+  const std::string_view start(head, static_cast<size_t>(in.gcount()));
+  if (hasUtf8Bom(start)) return in;
+  if (utf16WithBomToUtf8(start.substr(0, 2))) {
+    std::string bytes(start);
+    std::string rest(kMaxUtf16Bytes, '\0');
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+    bytes.append(rest.data(), static_cast<size_t>(in.gcount()));
+    converted.str(*utf16WithBomToUtf8(bytes));
+    return converted;
+  }
+  in.clear();
+  in.seekg(0);
+  return in;
+}
 
 // Hands each line to `onLine` until the end of the file or the first over-long line.
 // Read byte by byte so that a file with one huge line is never held in memory.
@@ -73,7 +98,8 @@ std::string launcherIniIn(const std::string& folder) {
 Settings readLauncherIni(const std::string& path, Settings defaults) {
   std::ifstream in(toPath(path), std::ios::binary);
   if (!in) return defaults;
-  forEachLine(in, [&defaults](const std::string& raw) {
+  std::istringstream converted;
+  forEachLine(utf8Lines(in, converted), [&defaults](const std::string& raw) {
     std::string line = trimSpace(raw);
     if (line.empty() || line[0] == '#') return;
     size_t eq = line.find('=');

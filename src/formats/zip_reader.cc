@@ -4,7 +4,10 @@
 #include <cstring>
 #include <functional>
 
+#include <zlib.h>
+
 #include "base/files.h"
+#include "base/text_encoding.h"
 #include "formats/zip_format.h"
 
 namespace vdh::zip {
@@ -68,6 +71,32 @@ std::optional<int64_t> extendedTime(ByteView extra) {
   if ((flags & 1) == 0) return std::nullopt;
   auto seconds = static_cast<int32_t>(extra.u32());
   return static_cast<int64_t>(seconds) * 1000000000LL;
+}
+
+// General purpose bit 11: the name (and comment) are UTF-8.
+constexpr uint16_t kUtf8NamesFlag = 0x0800;
+
+// The Info-ZIP Unicode Path field: the UTF-8 name, valid only while the CRC
+// it carries matches the name stored in the header (else a tool renamed the
+// entry without knowing the field).
+std::optional<std::string> unicodePath(ByteView extra, const std::string& storedName) {
+  if (extra.left() < 5 || extra.u8() != 1) return std::nullopt;
+  const uint32_t crc = extra.u32();
+  const auto* bytes = reinterpret_cast<const Bytef*>(storedName.data());
+  if (crc != ::crc32(0, bytes, static_cast<uInt>(storedName.size()))) return std::nullopt;
+  std::string name(extra.data(), extra.left());
+  if (!validUtf8(name)) return std::nullopt;
+  return name;
+}
+
+// A name without the UTF-8 flag: the Unicode Path field when there is one;
+// bytes that already are UTF-8 as they are (Info-ZIP on Linux stores UTF-8
+// without setting the flag, and code page 437 text is almost never valid
+// UTF-8 beyond ASCII); anything else is code page 437, as the format defines.
+std::string unflaggedName(const std::string& stored, const std::optional<std::string>& unicode) {
+  if (unicode) return *unicode;
+  if (validUtf8(stored)) return stored;
+  return cp437ToUtf8(stored);
 }
 
 }  // namespace
@@ -195,6 +224,7 @@ Error Archive::readCentralDirectory() {
     e.size = size32;
     e.localHeaderOffset = offset32;
     std::optional<int64_t> extTime;
+    std::optional<std::string> unicodeName;
     for (ByteView extra(buf.data() + nameLen, extraLen); extra.left() >= 4;) {
       uint16_t id = extra.u16(), len = extra.u16();
       if (extra.left() < len) break;
@@ -208,8 +238,11 @@ Error Archive::readCentralDirectory() {
         }
       } else if (id == 0x5455) {
         extTime = extendedTime(field);
+      } else if (id == 0x7075) {
+        unicodeName = unicodePath(field, e.name);
       }
     }
+    if ((e.flags & kUtf8NamesFlag) == 0) e.name = unflaggedName(e.name, unicodeName);
     e.isDir = isDirectory(e.name, madeBy, external);
     e.mtimeNs = extTime ? extTime : dosTimeNs(dosDate, dosTime);
     pos += kCentralSize + varLen;

@@ -93,11 +93,38 @@ TEST_F(ReadIniTest, AppliesEachKeyByItsRule) {
          s.server = "https://crlf.example";
          s.telas = false;
        })},
-      // The byte-order mark is not white space: the first line's key is not recognised.
-      {"\xEF\xBB\xBFservidor = https://bom.example\ntelas = 0",
-       with([](Settings& s) { s.telas = false; })},
+      // As Notepad saves "UTF-8 with BOM": the mark is not part of the first key.
+      {"\xEF\xBB\xBFservidor = https://bom.example\ntelas = 0", with([](Settings& s) {
+         s.server = "https://bom.example";
+         s.telas = false;
+       })},
+      // A mark elsewhere is no white space.
+      {"telas = 0\n\xEF\xBB\xBFpasta_sistema = Bin", with([](Settings& s) { s.telas = false; })},
   };
   for (const auto& c : cases) expectSettings(read(c.ini), c.want, c.ini);
+}
+
+// Notepad's "Unicode" and "Unicode big endian": every setting survives,
+// accented folder names included.
+TEST_F(ReadIniTest, ReadsUtf16WithItsByteOrderMark) {
+  const std::u16string text =
+      u"servidor = https://utf16.example\r\ntelas = n\u00E3o\r\npasta_client = "
+      u"C:\\Jogos\\A\u00E7\u00E3o "
+      u"\U0001F3AE\r\n";
+  auto encode = [&](bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t u : text) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return bytes;
+  };
+  Settings want;
+  want.server = "https://utf16.example";
+  want.telas = false;
+  want.iniClient = "C:\\Jogos\\A\xC3\xA7\xC3\xA3o \xF0\x9F\x8E\xAE";
+  expectSettings(read(encode(true)), want, "UTF-16LE");
+  expectSettings(read(encode(false)), want, "UTF-16BE");
 }
 
 TEST_F(ReadIniTest, StopsAtTheFirstLineOfTheLimitOrLonger) {

@@ -79,6 +79,21 @@ TEST_F(HashCacheTest, ReplacementOfEqualSizeAndTimeKeepsTheOldHash) {
   EXPECT_EQ(check("a.dat").value, kXyzHash) << "a full check forgets the old hash";
 }
 
+// Rewritten with the same size within the same second: only the fraction of
+// the second tells the files apart (whole seconds on Windows would not).
+TEST_F(HashCacheTest, SameSizeRewriteWithinOneSecondIsRehashed) {
+  const int64_t second = 1'700'000'000'000'000'000;
+  box.write("a.dat", "abc");
+  ASSERT_TRUE(setFileTimeNs(box.path("a.dat"), second + 100'000'000));
+  EXPECT_EQ(mtimeOf("a.dat"), second + 100'000'000);
+  ASSERT_EQ(check("a.dat").value, kAbcHash);
+  box.write("a.dat", "xyz");
+  ASSERT_TRUE(setFileTimeNs(box.path("a.dat"), second + 100'000'100));
+  EXPECT_EQ(mtimeOf("a.dat"), second + 100'000'100);
+  EXPECT_EQ(check("a.dat").value, kXyzHash);
+  EXPECT_EQ(hashed, 2);
+}
+
 TEST_F(HashCacheTest, MatchingEntryWithEmptyHashGivesEmptyHash) {
   box.write("a.dat", "abc");
   cache.store("a.dat", CacheEntry{3, mtimeOf("a.dat"), ""});

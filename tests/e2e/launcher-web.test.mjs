@@ -141,6 +141,8 @@ test('Play starts the game in its folder and the launcher closes about 1.5 s lat
     const took = Date.now() - clicked;
     assert.deepEqual(code, { code: 0, signal: null });
     assert.ok(took >= 1400, `closed after ${took} ms`);
+    // Nothing holds the process once the loop has ended (no kept-alive connection).
+    assert.ok(took < 1500 + 500 + 500, `closed after ${took} ms`);
     const ran = await readFile(join(w.root, 'ran'), 'utf8');
     assert.equal(ran, `${join(w.clientDir, 'system')}\ntext en\ntela nova`);
     assert.ok(await exists(join(w.dataDir, 'arquivos.json')));

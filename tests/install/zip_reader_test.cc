@@ -353,6 +353,26 @@ TEST_F(ZipReaderTest, RefusesWhatIsNoArchive) {
   EXPECT_FALSE(zip::Archive::open(box.path("missing.zip")).ok());
 }
 
+// Names without the UTF-8 flag that are no UTF-8 are code page 437, as old
+// Windows tools wrote them; such bytes never reach a path conversion. (Info-ZIP's
+// unflagged UTF-8 names are read above, in the test of every common tool.)
+TEST_F(ZipReaderTest, DecodesNamesWithoutTheUtf8FlagAsCodePage437) {
+  std::string archive = box.path("cp437.zip");
+  // Written with an ASCII placeholder of the same length, then given the
+  // code page 437 bytes of "Açäo.txt" in both headers.
+  const std::string program =
+      "import sys,zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1],'w') as z: z.writestr('AXXo.txt','conteudo')\n"
+      "b=open(sys.argv[1],'rb').read().replace(b'AXXo.txt',b'A\\x87\\x84o.txt')\n"
+      "open(sys.argv[1],'wb').write(b)\n";
+  ASSERT_TRUE(python(program, archive));
+  auto a = open(archive);
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->entries().size(), 1u);
+  EXPECT_EQ(a->entries()[0].name, "A\xC3\xA7\xC3\xA4o.txt");
+  EXPECT_EQ(readEntry(*a, a->entries()[0]).data, "conteudo");
+}
+
 // Another method is not damage: the entry just cannot be unpacked here.
 TEST_F(ZipReaderTest, FailsToOpenEntriesOfOtherMethods) {
   std::string archive = box.path("bzip2.zip");

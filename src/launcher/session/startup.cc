@@ -76,18 +76,19 @@ int runLauncher(Platform& p) {
   std::unique_ptr<WebView> window = p.createWebView(options);
   if (!window) return fatal(p, kNoWebView);
 
-  l.w = window.get();
-  PageEvents events(*window);
-  l.events = &events;
-  window->setFixedSize(options.width, options.height);
-  bindScriptFunctions(l, *window);
-  window->navigate(origin + "/index.html");
-  window->run();
+  // The window and its event sink are never torn down: tasks still running
+  // when the loop ends (an install, the closing task, the file server) reach
+  // them from other threads, and the mains end the process right after the
+  // save below, with nothing left to wait for.
+  l.w = window.release();
+  l.events = new PageEvents(*l.w);
+  WebView& view = *l.w;
+  view.setFixedSize(options.width, options.height);
+  bindScriptFunctions(l, view);
+  view.navigate(origin + "/index.html");
+  view.run();
 
   l.cache.save(hashCacheFile(l.dataDir));
-  l.events = nullptr;
-  l.w = nullptr;
-  window.reset();
   return 0;
 }
 

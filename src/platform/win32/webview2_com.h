@@ -61,7 +61,14 @@ class Handler final : public Iface {
     if (left == 0) delete this;
     return left;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_ ? fn_(args...) : S_OK; }
+  // The runtime's frames lie below: nothing may unwind into them.
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+    try {
+      return fn_ ? fn_(args...) : S_OK;
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
 
  private:
   explicit Handler(Fn fn) : fn_(std::move(fn)) {}

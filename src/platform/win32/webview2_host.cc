@@ -24,6 +24,7 @@ using namespace wv2;
 
 constexpr UINT kDispatchMessage = WM_APP + 1;
 constexpr const wchar_t* kWindowClass = L"Q4VordhelmLauncherWindow";
+constexpr COLORREF kNightColour = RGB(0x07, 0x09, 0x0C);
 
 // WebView2's web messages carry the page's calls to the native side.
 constexpr const char* kPost = "function (m) { window.chrome.webview.postMessage(m); }";
@@ -118,9 +119,9 @@ bool WebView2Window::open(CreateEnvironmentFn createFn) {
   Com<ICoreWebView2Environment> env;
   if (!createEnvironment(createFn, env) || !createController(env.get())) return false;
   configure();
+  // Showing activates the window, and WM_ACTIVATE gives the page the focus.
   ShowWindow(hwnd_, SW_SHOW);
   UpdateWindow(hwnd_);
-  SetFocus(hwnd_);
   return true;
 }
 
@@ -132,7 +133,8 @@ bool WebView2Window::createWindow() {
   wc.hInstance = instance;
   wc.lpszClassName = kWindowClass;
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  // The page's own night colour, so that nothing white shows before it paints.
+  wc.hbrBackground = CreateSolidBrush(kNightColour);
   wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
                                            GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                                            LR_DEFAULTCOLOR));
@@ -142,7 +144,10 @@ bool WebView2Window::createWindow() {
   RegisterClassExW(&wc);  // a second window finds the class already there
 
   const std::wstring title = widen(options_.title);
-  hwnd_ = CreateWindowExW(0, kWindowClass, title.c_str(), windowStyle(false), CW_USEDEFAULT,
+  // Made with its final style and size (the launcher's window is never
+  // resized) and placed before it is shown: nothing restyles or moves in view.
+  fixedSize_ = true;
+  hwnd_ = CreateWindowExW(0, kWindowClass, title.c_str(), windowStyle(true), CW_USEDEFAULT,
                           CW_USEDEFAULT, options_.width, options_.height, nullptr, nullptr,
                           instance, this);
   if (!hwnd_) return false;
@@ -256,6 +261,7 @@ HRESULT WebView2Window::onNavigationStarting(ICoreWebView2NavigationStartingEven
 }
 
 void WebView2Window::setFixedSize(int width, int height) {
+  if (fixedSize_ && width == options_.width && height == options_.height) return;
   fixedSize_ = true;
   options_.width = width;
   options_.height = height;
@@ -298,12 +304,16 @@ void WebView2Window::run() {
 }
 
 void WebView2Window::dispatch(std::function<void()> fn) {
+  bool wasEmpty;
   {
     std::lock_guard lock(queueMu_);
+    wasEmpty = queue_.empty();
     queue_.push_back(std::move(fn));
   }
-  // Fails once the window is gone; the loop has ended then anyway.
-  PostMessageW(postTarget_.load(), kDispatchMessage, 0, 0);
+  // One message wakes the loop for the whole queue, which runQueued() empties:
+  // a message per closure could fill Windows' 10,000-message queue while the
+  // UI thread waits. Fails once the window is gone; the loop has ended then.
+  if (wasEmpty) PostMessageW(postTarget_.load(), kDispatchMessage, 0, 0);
 }
 
 void WebView2Window::runQueued() {
@@ -353,6 +363,11 @@ LRESULT WebView2Window::onMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SIZE:
       fitBrowser();
+      break;
+    case WM_MOVE:
+    case WM_MOVING:
+      // Popups and accessibility follow the window only when told it moved.
+      if (controller_) controller_->NotifyParentWindowPositionChanged();
       break;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && controller_) controller_->MoveFocus(kMoveFocusProgrammatic);

@@ -1,0 +1,115 @@
+// One implementation per system in this file: the helpers of base/files.h need
+// it, and base sits below the ports where other system calls live.
+#include "base/file_status.h"
+
+#include "base/text_encoding.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace vdh {
+
+#ifdef _WIN32
+
+namespace {
+
+// FILETIME counts 100 ns steps from 1601-01-01; this many lie before 1970.
+constexpr int64_t kUnixEpochSteps = 116444736000000000LL;
+
+std::wstring wide(const std::string& utf8) {
+  const std::string text = repairedUtf8(utf8);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string lastErrorText() {
+  wchar_t* text = nullptr;
+  const DWORD code = GetLastError();
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string out = "erro " + std::to_string(code);
+  if (text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    out.assign(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<FileStatus> readFileStatus(const std::string& utf8Path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide(utf8Path).c_str(), GetFileExInfoStandard, &data)) {
+    return Result<FileStatus>::failure(Error::plain(lastErrorText()));
+  }
+  FileStatus out;
+  out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!out.isDir) {
+    out.size =
+        static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  }
+  const FILETIME& ft = data.ftLastWriteTime;
+  const auto steps =
+      static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  out.mtimeNs = (steps - kUnixEpochSteps) * 100;
+  return Result<FileStatus>::success(out);
+}
+
+bool writeFileTime(const std::string& utf8Path, int64_t ns) {
+  HANDLE h = CreateFileW(wide(utf8Path).c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  // Rounded down to the 100 ns step, also before 1970.
+  const int64_t steps = ns / 100 - (ns % 100 < 0 ? 1 : 0);
+  const auto v = static_cast<uint64_t>(steps + kUnixEpochSteps);
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(v & 0xFFFFFFFFu);
+  ft.dwHighDateTime = static_cast<DWORD>(v >> 32);
+  const bool ok = SetFileTime(h, nullptr, nullptr, &ft) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+#else
+
+Result<FileStatus> readFileStatus(const std::string& utf8Path) {
+  struct stat st {};
+  if (::stat(utf8Path.c_str(), &st) != 0) {
+    return Result<FileStatus>::failure(Error::plain(std::strerror(errno)));
+  }
+  FileStatus out;
+  out.isDir = S_ISDIR(st.st_mode);
+  out.size = out.isDir ? 0 : static_cast<int64_t>(st.st_size);
+  out.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return Result<FileStatus>::success(out);
+}
+
+bool writeFileTime(const std::string& utf8Path, int64_t ns) {
+  int64_t sec = ns / 1000000000LL, rest = ns % 1000000000LL;
+  if (rest < 0) {
+    rest += 1000000000LL;
+    --sec;
+  }
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(sec), static_cast<long>(rest)}};
+  return ::utimensat(AT_FDCWD, utf8Path.c_str(), times, 0) == 0;
+}
+
+#endif
+
+}  // namespace vdh

@@ -1,0 +1,295 @@
+#include "platform/win32/webview_http_win32.h"
+
+#include <windows.h>
+// windows.h before bcrypt.h, which relies on its types.
+#include <bcrypt.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "platform/web/event_fanout.h"
+#include "platform/web/web_bridge_script.h"
+#include "platform/win32/loopback_fetch.h"
+#include "platform/win32/winsock_http_server.h"
+
+namespace vdh::win {
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+std::atomic<bool> gStopAsked{false};
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  gStopAsked = true;
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // Windows ends the process as soon as this returns; the main ends it
+    // itself once the loop has saved, well within the system's grace time.
+    Sleep(4500);
+  }
+  return TRUE;
+}
+
+// 128 bits from the system's random generator, as hex.
+std::string newToken() {
+  unsigned char bytes[16] = {};
+  BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// Call ids come from the page's script; only plain ids may travel back into script.
+bool plainId(const std::string& s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (char c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+// The launcher's own page server: http://127.0.0.1:PORT/path.
+struct Upstream {
+  int port = 0;
+  std::string path = "/";
+};
+
+std::optional<Upstream> parseLoopbackUrl(const std::string& url) {
+  const std::string prefix = "http://127.0.0.1:";
+  if (url.rfind(prefix, 0) != 0) return std::nullopt;
+  Upstream u;
+  const size_t slash = url.find('/', prefix.size());
+  u.port = std::atoi(url.c_str() + prefix.size());
+  if (slash != std::string::npos) u.path = url.substr(slash);
+  if (u.port <= 0) return std::nullopt;
+  return u;
+}
+
+HttpReply status(int code) {
+  HttpReply r;
+  r.status = code;
+  return r;
+}
+
+class WinsockWebView final : public WebView {
+ public:
+  explicit WinsockWebView(const WinsockHostSettings& settings)
+      : settings_(settings), token_(newToken()) {}
+
+  ~WinsockWebView() override {
+    fanout_.stop();
+    server_.stop();
+    if (serverThread_.joinable()) serverThread_.join();
+  }
+
+  bool listen() {
+    auto port = server_.listen();
+    if (!port.ok()) return false;
+    hostHeader_ = "127.0.0.1:" + std::to_string(port.value);
+    serverThread_ = std::thread(
+        [this] { server_.serve([this](const HttpRequest& req) { return route(req); }); });
+    return true;
+  }
+
+  void setFixedSize(int, int) override {}
+
+  void bind(const std::string& name, BoundFn fn) override {
+    std::lock_guard lock(mu_);
+    bound_[name] = std::move(fn);
+  }
+
+  void resolve(const std::string& seq, bool ok, const std::string& json) override {
+    std::string js = std::string("window.") + kSettleFunction + "(" + Json(seq).dump() + "," +
+                     (ok ? "true" : "false") + "," + json + ")";
+    dispatch([this, js] { eval(js); });
+  }
+
+  void navigate(const std::string& url) override {
+    auto up = parseLoopbackUrl(url);
+    if (!up) return;
+    {
+      std::lock_guard lock(mu_);
+      upstream_ = up;
+    }
+    if (printed_.exchange(true)) return;
+    const std::string sep = up->path.find('?') == std::string::npos ? "?" : "&";
+    std::cout << "http://" << hostHeader_ << up->path << sep << "t=" << token_ << std::endl;
+  }
+
+  void run() override {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait_for(lock, 50ms, [&] { return ended_ || !queue_.empty(); });
+        if (gStopAsked.exchange(false)) break;
+        if (ended_ || fanout_.goneFor(settings_.pageGoneAfter)) break;
+        if (queue_.empty()) continue;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+    // Nothing served after the loop: no connection keeps the process waiting.
+    fanout_.stop();
+    server_.stop();
+  }
+
+  void dispatch(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(mu_);
+      queue_.push_back(std::move(fn));
+    }
+    cv_.notify_one();
+  }
+
+  void eval(const std::string& js) override { fanout_.post(js); }
+
+  void terminate() override {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+  }
+
+  void* nativeHandle() override { return nullptr; }
+
+ private:
+  HttpReply route(const HttpRequest& req) {
+    if (req.header("host") != hostHeader_) return status(403);
+    if (req.path == kBridgeCallPath || req.path == kBridgeEventsPath) {
+      std::string given = req.queryParam("t");
+      if (given.empty()) given = req.header("x-vdh-token");
+      if (!sameSecret(given, token_)) return status(403);
+      if (req.path == kBridgeCallPath) return req.method == "POST" ? onCall(req) : status(405);
+      return req.method == "GET" ? onEvents() : status(405);
+    }
+    if (req.method != "GET" && req.method != "HEAD") return status(405);
+    return proxy(req);
+  }
+
+  HttpReply onCall(const HttpRequest& req) {
+    Json call = Json::parse(req.body, nullptr, false);
+    if (!call.is_object() || !call["seq"].is_string() || !call["name"].is_string() ||
+        !call["args"].is_array() || !plainId(call["seq"].get<std::string>())) {
+      return status(400);
+    }
+    std::string seq = call["seq"], name = call["name"], args = call["args"].dump();
+    dispatch([this, seq, name, args] {
+      BoundFn fn;
+      {
+        std::lock_guard lock(mu_);
+        auto it = bound_.find(name);
+        if (it != bound_.end()) fn = it->second;
+      }
+      if (fn)
+        fn(seq, args);
+      else
+        resolve(seq, false, Json("função desconhecida: " + name).dump());
+    });
+    return status(204);
+  }
+
+  HttpReply onEvents() {
+    auto stream = fanout_.open();
+    auto beat = std::min<std::chrono::milliseconds>(1000ms, settings_.pageGoneAfter / 2 + 1ms);
+    HttpReply r;
+    r.headers = {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}};
+    r.stream = [this, stream, beat](std::string& piece) {
+      auto line = fanout_.next(stream, beat);
+      if (fanout_.stopped()) return false;
+      piece = line ? "data: " + Json(*line).dump() + "\n\n" : ": -\n\n";
+      return true;
+    };
+    r.done = [this, stream] { fanout_.close(stream); };
+    return r;
+  }
+
+  // Everything but the bridge comes from the launcher's own page server; pages
+  // get the bridge script in front of their own.
+  HttpReply proxy(const HttpRequest& req) {
+    std::optional<Upstream> up;
+    {
+      std::lock_guard lock(mu_);
+      up = upstream_;
+    }
+    if (!up) return status(503);
+    auto page = loopbackGet(up->port, req.target);
+    if (!page) return status(502);
+    HttpReply r;
+    r.status = page->status;
+    if (!page->location.empty()) r.headers.emplace_back("Location", keepQuery(page->location, req));
+    if (page->contentType.rfind("text/html", 0) == 0) {
+      r.headers.emplace_back("Content-Type", page->contentType);
+      r.headers.emplace_back("Cache-Control", "no-store");
+      r.body = injectScript(page->body, bridgeScript(boundNames()));
+    } else {
+      r.headers.emplace_back("Content-Type", page->contentType.empty() ? "application/octet-stream"
+                                                                       : page->contentType);
+      r.body = std::move(page->body);
+    }
+    return r;
+  }
+
+  // A redirect keeps the token of the address it came from.
+  static std::string keepQuery(const std::string& location, const HttpRequest& req) {
+    const size_t q = req.target.find('?');
+    if (q == std::string::npos || location.find('?') != std::string::npos) return location;
+    return location + req.target.substr(q);
+  }
+
+  std::vector<std::string> boundNames() {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> names;
+    for (const auto& [name, fn] : bound_) names.push_back(name);
+    return names;
+  }
+
+  WinsockHostSettings settings_;
+  std::string token_;
+  WinsockHttpServer server_;
+  std::thread serverThread_;
+  std::string hostHeader_;
+  std::atomic<bool> printed_{false};
+  EventFanout fanout_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  bool ended_ = false;
+  std::map<std::string, BoundFn> bound_;
+  std::optional<Upstream> upstream_;
+};
+
+}  // namespace
+
+std::unique_ptr<WebView> createWinsockWebView(const WindowOptions&,
+                                              const WinsockHostSettings& settings) {
+  auto view = std::make_unique<WinsockWebView>(settings);
+  if (!view->listen()) return nullptr;
+  return view;
+}
+
+void installConsoleStopHandler() {
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+}  // namespace vdh::win
