@@ -118,7 +118,7 @@ void copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
                    fs::perms::others_read | fs::perms::others_exec);
   // Renamed over the old copy: removing it first could leave no launcher at all
   // when the rename then fails.
-  renameFile(tmp, target);
+  publishFile(tmp, target);
 }
 
 bool sameFolder(const Launcher& l, const std::string& a, const std::string& b) {

@@ -56,7 +56,7 @@ Error copiarArquivo(const std::string& from, const std::string& to) {
     return e;
   }
   removeFile(to);
-  if (auto e = renameFile(tmp, to)) {
+  if (auto e = publishFile(tmp, to)) {
     removeFile(tmp);
     return e;
   }

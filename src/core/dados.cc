@@ -2,6 +2,7 @@
 
 #include "core/events.h"
 #include "core/fs_util.h"
+#include "core/json_depth.h"
 #include "core/json_strict.h"
 #include "core/launcher.h"
 #include "core/paths.h"
@@ -47,6 +48,7 @@ std::string encodeDados(const DadosLauncher& d) {
 }
 
 DadosLauncher decodeDados(const std::string& text) {
+  if (!jsonNestingWithin(text)) return {};
   Json obj = Json::parse(text, nullptr, false);
   DadosLauncher d;
   if (obj.is_discarded() || !obj.is_object()) return {};
@@ -105,8 +107,20 @@ void saveDados(Launcher& l) {
   l.dados.save(dadosPath(l));
 }
 
+// An install writes the package's resume record ("<package>.part.json") before
+// the first byte and removes it after its last step, so a folder that holds
+// one is an install that a crash or a power cut interrupted: not a client yet,
+// but a folder the player can continue installing into.
+bool installUnfinished(const std::string& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    if (fromPath(it->path().filename()).ends_with(".part.json")) return true;
+  }
+  return false;
+}
+
 bool temClient(const Launcher& l, const std::string& folder) {
-  if (folder.empty()) return false;
+  if (folder.empty() || installUnfinished(folder)) return false;
   auto exe = statFile(systemFile(folder, l.sysDir, "q4.exe"));
   if (!exe.ok() || exe.value.isDir) return false;
   return exists(systemFile(folder, l.sysDir, "vdh_client.ini"));

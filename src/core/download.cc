@@ -1,11 +1,13 @@
 #include "core/download.h"
 
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "core/fs_util.h"
 #include "core/launcher.h"
 #include "core/paths.h"
+#include "core/trickle_watch.h"
 #include "platform/http.h"
 #include "platform/sha256.h"
 
@@ -35,9 +37,17 @@ class SideFileSink final : public HttpSink {
   SideFileSink(std::string destination, const DownloadProgress& progress)
       : destination_(std::move(destination)), side_(destination_ + ".part"), progress_(progress) {}
 
+  // Cancels `attempt` when the body stalls or trickles.
+  void watch(std::chrono::milliseconds stallTime, CancelPtr attempt) {
+    stallTime_ = stallTime;
+    attempt_ = std::move(attempt);
+  }
+
   bool onResponse(int status, const Headers&) override {
     if (status != 200) return false;
     answered_ = true;
+    auto attempt = attempt_;
+    watch_ = std::make_unique<TrickleWatch>(stallTime_, [attempt] { attempt->cancel(); });
     // A folder that cannot be made shows up as the side file failing to open.
     makeDirs(parentDir(destination_));
     // Unbuffered, so that a failed write is seen at the chunk that caused it.
@@ -57,12 +67,16 @@ class SideFileSink final : public HttpSink {
       failure_ = Failure::Write;
       return false;
     }
+    if (watch_) watch_->received(n);
     sha_.update(data, n);
     reported_ += static_cast<int64_t>(n);
     if (progress_) progress_(static_cast<int64_t>(n));
     return true;
   }
 
+  void stopWatching() {
+    if (watch_) watch_->stop();
+  }
   bool answered() const { return answered_; }
   Failure failure() const { return failure_; }
   const std::string& side() const { return side_; }
@@ -83,6 +97,9 @@ class SideFileSink final : public HttpSink {
   std::string destination_;
   std::string side_;
   const DownloadProgress& progress_;
+  std::chrono::milliseconds stallTime_{0};
+  CancelPtr attempt_;
+  std::unique_ptr<TrickleWatch> watch_;
   std::fstream out_;
   Sha256 sha_;
   int64_t reported_ = 0;
@@ -94,8 +111,8 @@ class SideFileSink final : public HttpSink {
 // the old file where it was instead of deleting it first. Only an empty
 // folder standing in the way is removed, as deleting it loses nothing.
 Error replaceWith(const std::string& side, const std::string& destination) {
-  auto err = renameFile(side, destination);
-  if (err && isDir(destination) && removeFile(destination)) err = renameFile(side, destination);
+  auto err = publishFile(side, destination);
+  if (err && isDir(destination) && removeFile(destination)) err = publishFile(side, destination);
   return err;
 }
 
@@ -116,11 +133,16 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
   };
   if (!l.http) return failed();
 
+  CancelPtr attempt = CancelContext::root();
   SideFileSink sink(destination, progress);
+  sink.watch(l.timings.downloadStall, attempt);
   HttpRequest request;
   request.url = url;
   request.bufferSize = kChunk;
+  request.cancel = attempt;
   auto result = l.http->get(request, sink);
+  sink.stopWatching();
+  attempt->cancel();  // nothing waits on it any more
 
   switch (sink.failure()) {
     case SideFileSink::Failure::Open:

@@ -36,14 +36,11 @@ RegrasPasta regrasDe(const Launcher& l) {
   return r;
 }
 
-// The package's file name: the last element of its server path.
+// The package's file name: the last element of its server path, under the
+// same rules as every client file, so that it stays inside the install folder
+// (no drive-relative "C:x.zip", no stream "x.zip:s", no device "CON").
 std::string nomeDoPacote(const std::string& path) {
-  size_t end = path.size();
-  while (end > 0 && (path[end - 1] == '/' || path[end - 1] == '\\')) --end;
-  size_t start = path.find_last_of("/\\", end == 0 ? 0 : end - 1);
-  start = start == std::string::npos || end == 0 ? 0 : start + 1;
-  std::string name = path.substr(start, end - start);
-  return name == "." || name == ".." ? "" : name;
+  return safeFileName(path).value_or("");
 }
 
 std::string sufixoAleatorio() {
@@ -74,7 +71,8 @@ Result<ClientPkg> consultarPacote(Launcher& l) {
   const char* const semServidor =
       "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
   if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
-  auto body = httpGet(*l.http, l.server + "/api/launcher", l.timings.manifestLimit);
+  auto body =
+      httpGet(*l.http, l.server + "/api/launcher", l.timings.manifestLimit, l.limits.manifestBytes);
   if (!body.ok() || !body.value.complete) {
     return Result<ClientPkg>::failure(Error::plain(semServidor));
   }
@@ -108,12 +106,16 @@ bool criarAtalho(Launcher& l, const std::string& folder) {
   return l.platform.desktop->createShortcut(joinPath(folder, nome), folder);
 }
 
-void concluir(Launcher& l, const std::string& folder) {
+void concluir(Launcher& l, const std::string& folder, const std::string& registro) {
+  copiarLauncherPara(l, folder);
+  const bool atalho = criarAtalho(l, folder);
+  // Last of all: until the record is gone a restart takes the folder for an
+  // unfinished install and offers to continue it.
+  removeFile(registro);
   resolveClient(l);
   if (!temClient(l, l.clientDir())) l.setClientDir(folder);
-  copiarLauncherPara(l, folder);
   std::string msg = "Client instalado em " + folder + ".";
-  if (criarAtalho(l, folder)) {
+  if (atalho) {
     msg += " Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho.";
   }
   if (temClientAntigo(l)) msg += " O client antigo não é mais usado e pode ser apagado.";
@@ -178,8 +180,7 @@ Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
   }
   if (Error e = extrairClient(l, ctx, pacote, folder)) return e;
   removeFile(pacote);
-  removeFile(pacote + ".part.json");
-  concluir(l, folder);
+  concluir(l, folder, pacote + ".part.json");
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/answer_limits.h"
 #include "core/dados.h"
 #include "core/events.h"
 #include "core/hash_cache.h"
@@ -27,6 +28,7 @@ struct Launcher {
 
   Platform& platform;
   Timings timings;
+  AnswerLimits limits;
   WebView* w = nullptr;
   EventSink* events = nullptr;  // where page events go
 

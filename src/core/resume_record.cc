@@ -1,6 +1,7 @@
 #include "core/resume_record.h"
 
 #include "core/events.h"
+#include "core/json_depth.h"
 
 namespace vdh {
 
@@ -12,6 +13,7 @@ std::string encodeMetaPart(const MetaPart& m) {
 }
 
 std::optional<MetaPart> decodeMetaPart(const std::string& text) {
+  if (!jsonNestingWithin(text)) return std::nullopt;
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   MetaPart m;

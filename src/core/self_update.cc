@@ -38,7 +38,7 @@ Error selfUpdate(Launcher& l, const std::string& executable, const std::string& 
     removeFile(fresh);
     return err;
   }
-  if (auto err = renameFile(fresh, executable)) {
+  if (auto err = publishFile(fresh, executable)) {
     renameFile(old, executable);
     return err;
   }

@@ -44,6 +44,7 @@ std::string contentTypeFor(std::string_view path) {
       {".woff", "font/woff"},
       {".woff2", "font/woff2"},
       {".ttf", "font/ttf"},
+      {".otf", "font/otf"},
   };
   std::string lower = lowerText(path);
   size_t slash = lower.rfind('/');

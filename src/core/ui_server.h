@@ -24,6 +24,14 @@ using EmbeddedFiles = std::vector<EmbeddedFile>;
 // build-generated library vdh_ui; the data lives as long as the process.
 const EmbeddedFiles& embeddedUi();
 
+// Sent with every answer of the page's server: the page loads and connects to
+// its own origin and nothing else, so that no third party learns of a start
+// and an offline player sees the same page. Its script and style are inline.
+inline constexpr const char* kPagePolicy =
+    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self'; connect-src 'self'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 struct UiResponse {
   int status = 200;
   std::string contentType;

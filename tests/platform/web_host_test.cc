@@ -212,6 +212,39 @@ TEST_F(WebHost, RefusesRequestsWithoutTheTokenOrFromAnotherHostName) {
   EXPECT_EQ(called, 1);
 }
 
+TEST_F(WebHost, RefusesCallsAndEventsFromAnotherOriginEvenWithTheToken) {
+  std::atomic<int> called{0};
+  view->bind("vdhInit", [&](const std::string&, const std::string&) { ++called; });
+  start();
+  const std::string self = "http://127.0.0.1:" + std::to_string(port);
+  struct Case {
+    const char* name;
+    std::string origin;
+    int status;
+  };
+  const Case cases[] = {
+      {"another site", "https://evil.example", 403},
+      {"same host, other port", "http://127.0.0.1:1", 403},
+      {"opaque origin", "null", 403},
+      {"own origin", self, 204},
+  };
+  httplib::Client c("127.0.0.1", port);
+  for (const auto& k : cases) {
+    auto r = c.Post(("/__vdh/call?t=" + token).c_str(), {{"Origin", k.origin}},
+                    R"({"seq":"o1","name":"vdhInit","args":[]})", "application/json");
+    ASSERT_TRUE(r) << k.name;
+    EXPECT_EQ(r->status, k.status) << k.name;
+  }
+  auto events = c.Get(("/__vdh/events?t=" + token).c_str(), {{"Origin", "https://evil.example"}});
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 403);
+  auto page = c.Get(("/?t=" + token).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"),
+            std::string::npos);
+  EXPECT_TRUE(test::waitFor([&] { return called == 1; }));
+}
+
 TEST_F(WebHost, CallsRunOnTheLoopAndAnswersArriveOnTheEventStream) {
   std::thread::id ranOn;
   view->bind("vdhIdioma", [&](const std::string& seq, const std::string& args) {

@@ -69,6 +69,7 @@ TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
     if (c.status == 200) {
       EXPECT_EQ(headerValue(sink.headers, "Content-Type"), "text/html; charset=utf-8");
     }
+    EXPECT_EQ(headerValue(sink.headers, "Content-Security-Policy"), kPagePolicy) << c.path;
   }
   server.stop();
   serving.join();

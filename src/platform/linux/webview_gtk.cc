@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/events.h"
+#include "core/json_depth.h"
 #include "platform/linux/window_icons.h"
 
 namespace vdh {
@@ -221,6 +222,7 @@ class GtkWebView final : public WebView {
   }
 
   void onCall(const std::string& message) {
+    if (!jsonNestingWithin(message)) return;
     Json call = Json::parse(message, nullptr, false);
     if (!call.is_object() || !call.contains("id") || !call["id"].is_string()) return;
     std::string seq = call["id"].get<std::string>();

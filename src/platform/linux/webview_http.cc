@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/json_depth.h"
 #include "platform/linux/event_fanout.h"
 #include "platform/linux/web_bridge_script.h"
 
@@ -22,6 +23,14 @@ namespace {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
+
+// The launcher's page policy (own origin only), plus eval: this host's bridge
+// runs each event line it streams to the page as script.
+constexpr const char* kBrowserPagePolicy =
+    "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+    "style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -184,16 +193,22 @@ class HttpWebView final : public WebView {
                 [this](const httplib::Request& req, httplib::Response& res) { proxy(req, res); });
   }
 
+  // The token proves the caller got the printed address; the Origin header,
+  // which browsers attach to every cross-origin request, shows that the call
+  // does not come from some other page the player has open, even one that
+  // learnt the token.
   bool authorised(const httplib::Request& req, httplib::Response& res) {
     std::string given = req.get_param_value("t");
     if (given.empty()) given = req.get_header_value("X-Vdh-Token");
-    if (sameSecret(given, token_)) return true;
+    const bool ownOrigin =
+        !req.has_header("Origin") || req.get_header_value("Origin") == "http://" + hostHeader_;
+    if (ownOrigin && sameSecret(given, token_)) return true;
     res.status = 403;
     return false;
   }
 
   void onCall(const httplib::Request& req, httplib::Response& res) {
-    Json call = Json::parse(req.body, nullptr, false);
+    Json call = jsonNestingWithin(req.body) ? Json::parse(req.body, nullptr, false) : Json();
     if (!call.is_object() || !call["seq"].is_string() || !call["name"].is_string() ||
         !call["args"].is_array() || !plainId(call["seq"].get<std::string>())) {
       res.status = 400;
@@ -253,6 +268,7 @@ class HttpWebView final : public WebView {
     std::string type = r->get_header_value("Content-Type");
     std::string location = r->get_header_value("Location");
     if (!location.empty()) res.set_header("Location", keepQuery(location, req));
+    res.set_header("Content-Security-Policy", kBrowserPagePolicy);
     if (type.rfind("text/html", 0) == 0) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(injectScript(r->body, bridgeScript(boundNames())), type.c_str());
