@@ -28,14 +28,15 @@ build-win: deps
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
-# libFuzzer targets, clang with ASan and UBSan.
+# libFuzzer targets, clang with ASan and UBSan. Warnings stay errors in the
+# ordinary builds; these two look for crashes and races, not warnings.
 build-fuzz: deps
-	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_FUZZ=ON -DVDH_BUILD_APP=OFF >/dev/null
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_FUZZ=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF >/dev/null
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 
 # The tests that run threads, under ThreadSanitizer.
 build-tsan: deps
-	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_TSAN=ON -DVDH_BUILD_APP=OFF >/dev/null
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_TSAN=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF >/dev/null
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target core_tests net_tests install_tests
 
 run: build

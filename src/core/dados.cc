@@ -109,8 +109,7 @@ void saveDados(Launcher& l) {
 
 // An install writes the package's resume record ("<package>.part.json") before
 // the first byte and removes it after its last step, so a folder that holds
-// one is an install that a crash or a power cut interrupted: not a client yet,
-// but a folder the player can continue installing into.
+// one is an install that a crash or a power cut interrupted.
 bool installUnfinished(const std::string& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
@@ -144,7 +143,8 @@ void resolveClient(Launcher& l) {
 
 bool temClientAntigo(const Launcher& l) {
   // The older layout always used "system", whatever launcher.ini names now.
-  return exists(systemFile(l.exeDir, "system", "q4.exe")) && !temClient(l, l.exeDir);
+  return exists(systemFile(l.exeDir, "system", "q4.exe")) && !temClient(l, l.exeDir) &&
+         !installUnfinished(l.exeDir);
 }
 
 std::string pastaSugerida(const Launcher& l) {

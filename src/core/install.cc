@@ -21,8 +21,6 @@ namespace vdh {
 
 namespace {
 
-constexpr const char* kNome = "Q4 Vord Helm";
-
 RegrasPasta regrasDe(const Launcher& l) {
   RegrasPasta r;
   r.style = l.platform.pathStyle;
@@ -31,7 +29,8 @@ RegrasPasta regrasDe(const Launcher& l) {
     return env ? env->get(name) : std::nullopt;
   };
   r.pastaAntiga = [&l](const std::string& folder) {
-    return exists(joinPath(folder, "system/q4.exe")) && !temClient(l, folder);
+    return exists(joinPath(folder, "system/q4.exe")) && !temClient(l, folder) &&
+           !installUnfinished(folder);
   };
   return r;
 }

@@ -86,17 +86,20 @@ int runLauncher(Platform& p) {
   if (!window) return fatal(p, kNoWebView);
 
   l.w = window.get();
-  PageEvents events(*window);
-  l.events = &events;
+  // Alive until the process ends, like the record: see the end of this function.
+  l.events = new PageEvents(*window);
   window->setFixedSize(options.width, options.height);
   bindScriptFunctions(l, *window);
   window->navigate(origin + "/index.html");
   window->run();
 
   l.cache.save(cacheFile(l));
-  l.events = nullptr;
-  l.w = nullptr;
-  window.reset();
+  // An update run, an install or a status request may still be at work and
+  // emit or answer into the window until the process ends, which the caller
+  // does at once without waiting for them. Taking the window or the event
+  // sink from under them would make the launcher crash on its way out, so
+  // both stay in place.
+  static_cast<void>(window.release());
   return 0;
 }
 

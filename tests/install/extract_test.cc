@@ -305,7 +305,8 @@ TEST_F(ExtractTest, DamagedEntryDeletesThePackageAndTheHalfWrittenFile) {
             "O arquivo Maps\\ruim.map veio corrompido no download. O pacote foi apagado: clique em "
             "Instalar client para baixar de novo.");
   EXPECT_FALSE(exists(package));
-  EXPECT_EQ(written(), (std::vector<std::string>{"Maps/", "system/", "system/q4.exe"}));
+  // The client's executable waits for the end, which never came.
+  EXPECT_EQ(written(), (std::vector<std::string>{"Maps/"}));
 }
 
 TEST_F(ExtractTest, WriteFailuresNameTheFileAndTheCause) {
