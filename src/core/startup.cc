@@ -8,6 +8,7 @@
 #include "core/fs_util.h"
 #include "core/launcher.h"
 #include "core/ui_server.h"
+#include "core/url_origin.h"
 #include "platform/loopback_server.h"
 
 namespace vdh {
@@ -50,7 +51,7 @@ void prepare(Launcher& l) {
 
 // The file server lives as long as the process: it is never stopped or destroyed,
 // since the process ends without waiting for its thread.
-LoopbackServer* startFileServer(int& port, std::string& error) {
+LoopbackServer* startFileServer(const std::string& policy, int& port, std::string& error) {
   auto* server = new LoopbackServer();
   auto bound = server->listen();
   if (!bound.ok()) {
@@ -59,8 +60,12 @@ LoopbackServer* startFileServer(int& port, std::string& error) {
     return nullptr;
   }
   port = bound.value;
-  std::thread([server] {
-    server->serve([](const std::string& path) { return routeUi(embeddedUi(), path); });
+  std::thread([server, policy] {
+    server->serve([policy](const std::string& path) {
+      UiResponse r = routeUi(embeddedUi(), path);
+      r.policy = policy;
+      return r;
+    });
   }).detach();
   return server;
 }
@@ -76,7 +81,9 @@ int runLauncher(Platform& p) {
 
   int port = 0;
   std::string error;
-  if (!startFileServer(port, error)) return fatal(p, kStartFailure + error);
+  if (!startFileServer(pagePolicy(urlOrigin(l.server)), port, error)) {
+    return fatal(p, kStartFailure + error);
+  }
   std::string origin = "http://127.0.0.1:" + std::to_string(port);
 
   WindowOptions options;

@@ -24,19 +24,19 @@ using EmbeddedFiles = std::vector<EmbeddedFile>;
 // build-generated library vdh_ui; the data lives as long as the process.
 const EmbeddedFiles& embeddedUi();
 
-// Sent with every answer of the page's server: the page loads and connects to
-// its own origin and nothing else, so that no third party learns of a start
-// and an offline player sees the same page. Its script and style are inline.
-inline constexpr const char* kPagePolicy =
-    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data:; font-src 'self'; connect-src 'self'; object-src 'none'; "
-    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+// The Content-Security-Policy of every answer of the page's server: the page
+// loads from its own origin and nothing else, so that no third party learns of
+// a start and an offline player sees the same page; its one request elsewhere
+// goes to the community's own server (`serverOrigin`, "/api/config"). Its
+// script and style are inline. An origin that is not plain http(s) is left out.
+std::string pagePolicy(std::string_view serverOrigin);
 
 struct UiResponse {
   int status = 200;
   std::string contentType;
   std::string_view body;  // points into the table or at a static text
   std::string location;   // set for 301
+  std::string policy;     // the Content-Security-Policy header, none when empty
 };
 
 // By extension, compared without case; unknown kinds are "application/octet-stream".

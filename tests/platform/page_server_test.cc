@@ -35,8 +35,13 @@ class PageServer : public ::testing::Test {
     auto port = server.listen();
     EXPECT_TRUE(port.ok()) << port.error.text;
     base = "http://127.0.0.1:" + std::to_string(port.value);
-    serving = std::thread(
-        [this] { server.serve([](const std::string& p) { return routeUi(embeddedUi(), p); }); });
+    serving = std::thread([this] {
+      server.serve([](const std::string& p) {
+        UiResponse r = routeUi(embeddedUi(), p);
+        r.policy = pagePolicy("https://q4.example");
+        return r;
+      });
+    });
   }
   ~PageServer() override {
     server.stop();
@@ -61,7 +66,8 @@ TEST_F(PageServer, EveryAnswerCarriesTheOwnOriginPolicy) {
   for (const char* path : {"/", "/logo.webp", "/fonts/EBGaramond12-Regular.otf", "/falta.js"}) {
     Collect r = get(path);
     EXPECT_NE(r.status, 0) << path;
-    EXPECT_EQ(headerValue(r.headers, "Content-Security-Policy"), kPagePolicy) << path;
+    EXPECT_EQ(headerValue(r.headers, "Content-Security-Policy"), pagePolicy("https://q4.example"))
+        << path;
   }
   EXPECT_EQ(headerValue(get("/fonts/LinLibertine_RB.otf").headers, "Content-Type"), "font/otf");
 }

@@ -11,6 +11,8 @@
 
 #include "core/bridge.h"
 #include "core/launcher.h"
+#include "core/paths.h"
+#include "core/ui_server.h"
 #include "support/client_tree.h"
 #include "support/sandbox.h"
 
@@ -32,6 +34,7 @@ class FileServer {
       res.set_header("Location", "./");
     });
     server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Security-Policy", pagePolicy(""));
       res.set_content(kPage, "text/html; charset=utf-8");
     });
     server_.Get("/img.bin", [](const httplib::Request&, httplib::Response& res) {
@@ -240,8 +243,10 @@ TEST_F(WebHost, RefusesCallsAndEventsFromAnotherOriginEvenWithTheToken) {
   EXPECT_EQ(events->status, 403);
   auto page = c.Get(("/?t=" + token).c_str());
   ASSERT_TRUE(page);
-  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"),
-            std::string::npos);
+  // The file server's policy, with eval for the bridge that runs each event line.
+  EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
+            replaceAll(pagePolicy(""), "script-src 'self' 'unsafe-inline'",
+                       "script-src 'self' 'unsafe-inline' 'unsafe-eval'"));
   EXPECT_TRUE(test::waitFor([&] { return called == 1; }));
 }
 

@@ -24,13 +24,14 @@ namespace {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// The launcher's page policy (own origin only), plus eval: this host's bridge
-// runs each event line it streams to the page as script.
-constexpr const char* kBrowserPagePolicy =
-    "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
-    "style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; "
-    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
-    "frame-ancestors 'none'";
+// The launcher's page policy as its file server sent it, plus eval: this
+// host's bridge runs each event line it streams to the page as script.
+std::string withEval(std::string policy) {
+  const std::string scripts = "script-src 'self' 'unsafe-inline'";
+  size_t at = policy.find(scripts);
+  if (at != std::string::npos) policy.insert(at + scripts.size(), " 'unsafe-eval'");
+  return policy;
+}
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -268,7 +269,8 @@ class HttpWebView final : public WebView {
     std::string type = r->get_header_value("Content-Type");
     std::string location = r->get_header_value("Location");
     if (!location.empty()) res.set_header("Location", keepQuery(location, req));
-    res.set_header("Content-Security-Policy", kBrowserPagePolicy);
+    std::string policy = r->get_header_value("Content-Security-Policy");
+    if (!policy.empty()) res.set_header("Content-Security-Policy", withEval(policy));
     if (type.rfind("text/html", 0) == 0) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(injectScript(r->body, bridgeScript(boundNames())), type.c_str());

@@ -138,7 +138,7 @@ void serveConnection(SOCKET s, const LoopbackServer::Handler& handler) {
     if (!r.contentType.empty()) head += "Content-Type: " + r.contentType + "\r\n";
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
     if (!r.location.empty()) head += "Location: " + r.location + "\r\n";
-    head += std::string("Content-Security-Policy: ") + kPagePolicy + "\r\n";
+    if (!r.policy.empty()) head += "Content-Security-Policy: " + r.policy + "\r\n";
     head += req.close ? "Connection: close\r\n\r\n" : "\r\n";
     if (!sendAll(s, head.data(), head.size())) return;
     if (req.method != "HEAD" && !sendAll(s, r.body.data(), r.body.size())) return;
