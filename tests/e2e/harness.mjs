@@ -123,8 +123,6 @@ export async function openPage(browser, ui, answers = {}, { clock = false, waitS
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', e => errors.push(e));
-  // The web fonts come from the internet; tests never go there (the fallbacks apply).
-  await page.route(/fonts\.(googleapis|gstatic)\.com/, r => r.abort());
   const all = {
     vdhInit: initInfo(), vdhStatus: { reachable: true, login: true, game: true, online: 12 },
     vdhIdioma: 'pt', vdhPlay: '', vdhInstalar: '', ...answers,
