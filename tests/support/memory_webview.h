@@ -29,10 +29,10 @@ class MemoryWebView final : public WebView {
     fns_[name] = std::move(fn);
   }
   void resolve(const std::string& seq, bool ok, const std::string& json) override {
-    {
-      std::lock_guard lock(mu_);
-      answers_.push_back({seq, ok, json});
-    }
+    // Notified under the lock: the caller that waits may end the test, and
+    // this host with it, as soon as it sees the answer.
+    std::lock_guard lock(mu_);
+    answers_.push_back({seq, ok, json});
     answered_.notify_all();
   }
   void navigate(const std::string&) override {}
