@@ -5,10 +5,12 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_WIN  ?= build-win
 BUILD_DEMO ?= build-demo
+BUILD_FUZZ ?= build-fuzz
+BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-asan build-win run test test-linux test-asan test-win test-e2e test-win-e2e format format-check bench clean
+.PHONY: all deps build build-asan build-win build-fuzz build-tsan run test test-linux test-asan test-win test-e2e test-win-e2e test-fuzz fuzz tsan format format-check bench clean
 
 all: build
 
@@ -26,6 +28,17 @@ build-asan: deps
 build-win: deps
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_WIN) -j $(JOBS)
+
+# libFuzzer targets, clang with ASan and UBSan. Warnings stay errors in the
+# ordinary builds; these two look for crashes and races, not warnings.
+build-fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_FUZZ=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+
+# The tests that run threads, under ThreadSanitizer.
+build-tsan: deps
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_TSAN=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF >/dev/null
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target core_tests net_tests install_tests
 
 run: build
 	VDH_DEMO_BUILD=$(BUILD_DEMO) bash scripts/run-demo.sh
@@ -48,8 +61,19 @@ test-e2e: build
 test-win-e2e: build build-win
 	bash scripts/test-win-e2e.sh $(BUILD) $(BUILD_WIN)
 
+# Every kept corpus case once, then a few seconds of fuzzing per target.
+test-fuzz: build-fuzz
+	bash scripts/fuzz.sh $(BUILD_FUZZ) smoke
+
+# Up to 10^7 executions (or FUZZ_SECONDS) per target.
+fuzz: build-fuzz
+	bash scripts/fuzz.sh $(BUILD_FUZZ) full
+
+tsan: build-tsan
+	bash scripts/test-tsan.sh $(BUILD_TSAN)
+
 format:
-	find src tests tools bench -name '*.cc' -o -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+	find src tests tools bench fuzz -name '*.cc' -o -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 format-check:
 	@bash scripts/format-check.sh
@@ -58,4 +82,4 @@ bench: build
 	bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_DEMO)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_DEMO) $(BUILD_FUZZ) $(BUILD_TSAN)

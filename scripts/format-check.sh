@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a C++ file differs from what clang-format makes of it.
 set -euo pipefail
-files=$(find src tests tools bench \( -name '*.cc' -o -name '*.h' -o -name '*.cpp' \) -not -path '*/node_modules/*' 2>/dev/null || true)
+files=$(find src tests tools bench fuzz \( -name '*.cc' -o -name '*.h' -o -name '*.cpp' \) -not -path '*/node_modules/*' 2>/dev/null || true)
 [[ -z "$files" ]] && exit 0
 bad=0
 for f in $files; do

@@ -21,7 +21,7 @@ const EmbeddedFile* findFile(const EmbeddedFiles& files, std::string_view path) 
 }
 
 UiResponse notFound() {
-  return {404, "text/plain; charset=utf-8", "404 page not found\n", ""};
+  return {404, "text/plain; charset=utf-8", "404 page not found\n", "", ""};
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ std::string contentTypeFor(std::string_view path) {
       {".woff", "font/woff"},
       {".woff2", "font/woff2"},
       {".ttf", "font/ttf"},
+      {".otf", "font/otf"},
   };
   std::string lower = lowerText(path);
   size_t slash = lower.rfind('/');
@@ -58,16 +59,28 @@ std::string contentTypeFor(std::string_view path) {
   return "application/octet-stream";
 }
 
+std::string pagePolicy(std::string_view serverOrigin) {
+  std::string connect = "'self'";
+  const bool web = serverOrigin.starts_with("http://") || serverOrigin.starts_with("https://");
+  if (web && serverOrigin.find_first_of(" ;,'\"\r\n") == std::string_view::npos) {
+    connect += " " + std::string(serverOrigin);
+  }
+  return "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
+         "img-src 'self' data:; font-src 'self'; connect-src " +
+         connect +
+         "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
 UiResponse routeUi(const EmbeddedFiles& files, std::string_view urlPath) {
   if (urlPath.empty() || urlPath[0] != '/') return notFound();
   if (endsWith(urlPath, "/index.html")) {
-    return {301, "text/html; charset=utf-8", "<a href=\"./\">Moved Permanently</a>.\n", "./"};
+    return {301, "text/html; charset=utf-8", "<a href=\"./\">Moved Permanently</a>.\n", "./", ""};
   }
   std::string name(urlPath.substr(1));
   if (name.empty() || name.back() == '/') name += "index.html";
   const EmbeddedFile* f = findFile(files, name);
   if (!f) return notFound();
-  return {200, contentTypeFor(name), f->data, ""};
+  return {200, contentTypeFor(name), f->data, "", ""};
 }
 
 }  // namespace vdh

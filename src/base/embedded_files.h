@@ -20,11 +20,19 @@ struct EmbeddedFile {
 };
 using EmbeddedFiles = std::vector<EmbeddedFile>;
 
+// The Content-Security-Policy of every answer of a loopback page server: the
+// page loads from its own origin and nothing else, so that no third party
+// learns of a start and an offline player sees the same page; its requests
+// elsewhere may go to `serverOrigin` only. Script and style are inline. An
+// origin that is not plain http(s) is left out.
+std::string pagePolicy(std::string_view serverOrigin);
+
 struct UiResponse {
   int status = 200;
   std::string contentType;
   std::string_view body;  // points into the table or at a static text
   std::string location;   // set for 301
+  std::string policy;     // the Content-Security-Policy header, none when empty
 };
 
 // By extension, compared without case; unknown kinds are "application/octet-stream".

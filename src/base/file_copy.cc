@@ -53,7 +53,7 @@ Error copiarArquivo(const std::string& from, const std::string& to) {
     return e;
   }
   removeFile(to);
-  if (auto e = renameFile(tmp, to); e.failed()) {
+  if (auto e = publishFile(tmp, to); e.failed()) {
     removeFile(tmp);
     return e;
   }

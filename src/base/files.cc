@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "base/durable.h"
 #include "base/file_status.h"
 #include "base/text_encoding.h"
 
@@ -74,13 +74,21 @@ bool makeDirs(const std::string& path) {
   return isDir(path);
 }
 
+// Reads through istream::read, which marks the stream bad when the file
+// fails part-way; `ss << rdbuf()` would swallow that error and hand back a
+// truncated file as if it were whole.
 Result<std::string> readWholeFile(const std::string& path) {
+  errno = 0;
   std::ifstream in(toPath(path), std::ios::binary);
   if (!in) return Result<std::string>::failure(Error::plain(lastSystemError()));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return Result<std::string>::failure(Error::plain(lastSystemError()));
-  return Result<std::string>::success(ss.str());
+  std::string data;
+  char buf[64 * 1024];
+  while (in) {
+    in.read(buf, sizeof buf);
+    data.append(buf, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad() || !in.eof()) return Result<std::string>::failure(Error::plain(lastSystemError()));
+  return Result<std::string>::success(std::move(data));
 }
 
 Error writeFileDirect(const std::string& path, std::string_view data) {
@@ -100,13 +108,20 @@ Error renameFile(const std::string& from, const std::string& to) {
   return {};
 }
 
+Error publishFile(const std::string& from, const std::string& to) {
+  syncFile(from);
+  if (auto e = renameFile(from, to); e.failed()) return e;
+  syncFolder(parentDir(to));
+  return {};
+}
+
 Error writeFileAtomic(const std::string& path, std::string_view data) {
   std::string tmp = path + ".tmp";
   if (auto e = writeFileDirect(tmp, data); e.failed()) {
     removeFile(tmp);
     return e;
   }
-  if (auto e = renameFile(tmp, path); e.failed()) {
+  if (auto e = publishFile(tmp, path); e.failed()) {
     removeFile(tmp);
     return e;
   }

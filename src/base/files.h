@@ -36,13 +36,16 @@ bool removeFile(const std::string& path);  // true when it is gone afterwards
 bool makeDirs(const std::string& path);    // mode 0755; true when the folder exists afterwards
 
 Result<std::string> readWholeFile(const std::string& path);
-// Writes `data` to path + ".tmp" and renames it over `path` (atomic on POSIX;
-// on Windows rename replaces an existing target too).
+// Writes `data` to path + ".tmp" and publishes it over `path` (publishFile).
 Error writeFileAtomic(const std::string& path, std::string_view data);
 // Creates or truncates `path` and writes `data`.
 Error writeFileDirect(const std::string& path, std::string_view data);
 // Renames, replacing an existing target.
 Error renameFile(const std::string& from, const std::string& to);
+// Renames a finished file over its real name so that a power cut leaves the
+// old content or the whole new one: the data is flushed before the rename and
+// the folder entry after it.
+Error publishFile(const std::string& from, const std::string& to);
 
 // Permission bits of a file the launcher writes, on file systems that have them.
 enum class FileMode {

@@ -52,6 +52,23 @@ bool isSlash(char c) {
   return c == '/' || c == '\\';
 }
 
+// Windows opens a device for these names whatever extension follows, and
+// ignores spaces before that extension ("CON .txt" is the console too).
+bool isDeviceName(std::string_view element) {
+  std::string_view stem = element.substr(0, element.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (const char* name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (equalFold(stem, name)) return true;
+  }
+  if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
+  return equalFold(stem.substr(0, 3), "COM") || equalFold(stem.substr(0, 3), "LPT");
+}
+
+bool windowsCanHold(std::string_view element) {
+  if (element.back() == '.' || element.back() == ' ') return false;
+  return !isDeviceName(element);
+}
+
 }  // namespace
 
 std::optional<std::string> safeRel(std::string_view path) {
@@ -61,7 +78,20 @@ std::optional<std::string> safeRel(std::string_view path) {
   std::string cleaned = cleanElements(p, '/', false);
   if (cleaned.empty()) cleaned = ".";
   if (cleaned == "." || cleaned.rfind("..", 0) == 0) return std::nullopt;
+  for (auto element : splitOn(cleaned, '/')) {
+    if (!windowsCanHold(element)) return std::nullopt;
+  }
   return replaceAll(cleaned, "/", "\\");
+}
+
+std::optional<std::string> safeFileName(std::string_view path) {
+  size_t end = path.size();
+  while (end > 0 && isSlash(path[end - 1])) --end;
+  size_t start = end;
+  while (start > 0 && !isSlash(path[start - 1])) --start;
+  auto name = safeRel(path.substr(start, end - start));
+  if (!name || name->find('\\') != std::string::npos) return std::nullopt;
+  return name;
 }
 
 std::string escapePath(std::string_view path) {

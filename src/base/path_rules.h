@@ -10,7 +10,16 @@
 namespace vdh {
 
 // A safe client-relative path with backslash separators, or nullopt when rejected.
+// Refused on every platform, because the same manifest serves Windows players:
+// rooted or drive paths, ':' anywhere (drives, alternate data streams), paths
+// that climb out, and elements Windows cannot hold as plain files (device
+// names such as CON or COM1, with or without an extension, and names that end
+// in a dot or a space).
 std::optional<std::string> safeRel(std::string_view path);
+
+// The last element of a server path as a file name that passes safeRel on its
+// own, or nullopt when there is none.
+std::optional<std::string> safeFileName(std::string_view path);
 
 // A manifest path as URL path text (every segment percent-encoded).
 std::string escapePath(std::string_view path);

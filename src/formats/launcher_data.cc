@@ -1,6 +1,7 @@
 #include "formats/launcher_data.h"
 
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/json_strict.h"
 
 namespace vdh {
@@ -23,6 +24,7 @@ std::string encodeDados(const DadosLauncher& d) {
 }
 
 DadosLauncher decodeDados(const std::string& text) {
+  if (!jsonNestingWithin(text)) return {};
   Json obj = Json::parse(text, nullptr, false);
   DadosLauncher d;
   if (obj.is_discarded() || !obj.is_object()) return {};

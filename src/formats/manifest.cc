@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/json_strict.h"
 
 namespace vdh {
@@ -94,6 +95,7 @@ Member readManifestField(const std::string& key, const Json& v, Manifest& m) {
 
 Result<Manifest> decodeManifest(const std::string& body) {
   auto unreadable = [] { return Result<Manifest>::failure(Error::plain("manifesto ilegível")); };
+  if (!jsonNestingWithin(body)) return unreadable();
   Json doc;
   // Reading from a stream takes the first JSON value and leaves the rest of the body alone.
   std::istringstream in(body);

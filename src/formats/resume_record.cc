@@ -1,6 +1,7 @@
 #include "formats/resume_record.h"
 
 #include "base/json.h"
+#include "base/json_depth.h"
 
 namespace vdh {
 
@@ -12,6 +13,7 @@ std::string encodeMetaPart(const MetaPart& m) {
 }
 
 std::optional<MetaPart> decodeMetaPart(const std::string& text) {
+  if (!jsonNestingWithin(text)) return std::nullopt;
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   MetaPart m;
@@ -26,8 +28,16 @@ std::optional<MetaPart> decodeMetaPart(const std::string& text) {
   return m;
 }
 
+namespace {
+constexpr std::string_view kRecordSuffix = ".part.json";
+}
+
 std::string resumeRecordPath(const std::string& package) {
-  return package + ".part.json";
+  return package + std::string(kRecordSuffix);
+}
+
+bool isResumeRecordName(std::string_view fileName) {
+  return fileName.size() > kRecordSuffix.size() && fileName.ends_with(kRecordSuffix);
 }
 
 }  // namespace vdh

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vdh {
 
@@ -20,5 +21,7 @@ std::optional<MetaPart> decodeMetaPart(const std::string& text);
 
 // The record's file beside the partial package `package`.
 std::string resumeRecordPath(const std::string& package);
+// True for the name of such a record, whatever its package is called.
+bool isResumeRecordName(std::string_view fileName);
 
 }  // namespace vdh

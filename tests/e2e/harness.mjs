@@ -11,7 +11,27 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const uiDir = join(here, '..', '..', 'ui');
 export const artifactsDir = join(here, 'artifacts');
 
-const types = { '.html': 'text/html; charset=utf-8', '.jpg': 'image/jpeg', '.webp': 'image/webp' };
+const types = {
+  '.html': 'text/html; charset=utf-8', '.jpg': 'image/jpeg', '.webp': 'image/webp', '.otf': 'font/otf',
+};
+
+// The fonts the build embeds under fonts/, from Debian's font packages (CMakeLists.txt).
+const fontDirs = ['/usr/share/fonts/opentype/ebgaramond', '/usr/share/fonts/opentype/linux-libertine'];
+
+// The launcher's page policy as pagePolicy() in src/core/ui_server.cc builds it, so that the
+// page is tested under it; the stand-in community server may listen on any loopback port.
+export const pagePolicy = "default-src 'self'; script-src 'self' 'unsafe-inline'; " +
+  "style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; " +
+  "connect-src 'self' http://127.0.0.1:*; object-src 'none'; base-uri 'none'; " +
+  "form-action 'none'; frame-ancestors 'none'";
+
+async function readUiFile(path) {
+  if (!path.startsWith('/fonts/')) return readFile(join(uiDir, path));
+  for (const dir of fontDirs) {
+    try { return await readFile(join(dir, path.slice('/fonts/'.length))); } catch {}
+  }
+  throw new Error('no font ' + path);
+}
 
 function listen(handler) {
   return new Promise(resolve => {
@@ -26,8 +46,11 @@ export async function serveUi() {
   const srv = await listen(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
     try {
-      const body = await readFile(join(uiDir, path));
-      res.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream' });
+      const body = await readUiFile(path);
+      res.writeHead(200, {
+        'Content-Type': types[extname(path)] ?? 'application/octet-stream',
+        'Content-Security-Policy': pagePolicy,
+      });
       res.end(body);
     } catch {
       res.writeHead(404).end();
@@ -100,8 +123,6 @@ export async function openPage(browser, ui, answers = {}, { clock = false, waitS
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', e => errors.push(e));
-  // The web fonts come from the internet; tests never go there (the fallbacks apply).
-  await page.route(/fonts\.(googleapis|gstatic)\.com/, r => r.abort());
   const all = {
     vdhInit: initInfo(), vdhStatus: { reachable: true, login: true, game: true, online: 12 },
     vdhIdioma: 'pt', vdhPlay: '', vdhInstalar: '', ...answers,

@@ -18,8 +18,8 @@ after(async () => {
 const GiB = 1024 ** 3;
 
 describe('document', () => {
-  test('language, encoding, title, web fonts, and only the two images fetched besides the page', async () => {
-    const d = await p.page.evaluate(() => ({
+  test('language, encoding, title, its own fonts, and nothing fetched from elsewhere', async () => {
+    const d = await p.page.evaluate(async () => (await document.fonts.ready, {
       lang: document.documentElement.lang,
       charset: document.characterSet,
       title: document.title,
@@ -27,13 +27,17 @@ describe('document', () => {
       scripts: document.scripts.length,
       local: performance.getEntriesByType('resource').map(r => new URL(r.name))
         .filter(u => u.origin === location.origin).map(u => u.pathname).sort(),
+      remote: performance.getEntriesByType('resource').map(r => r.name)
+        .filter(n => new URL(n).origin !== location.origin),
       logo: (i => [i.alt, i.naturalWidth > 0, i.getBoundingClientRect().height])(document.querySelector('img')),
       background: getComputedStyle(document.body).backgroundImage,
     }));
     assert.deepEqual([d.lang, d.charset, d.title, d.scripts], ['pt-BR', 'UTF-8', 'Q4 Vordhelm', 1]);
-    assert.equal(d.fonts.length, 1);
-    assert.match(d.fonts[0], /^https:\/\/fonts\.googleapis\.com\/.*family=Cinzel.*family=EB\+Garamond/);
-    assert.deepEqual(d.local, ['/fundo.jpg', '/logo.webp']);
+    assert.deepEqual(d.fonts, []);
+    // The one request elsewhere goes to the community's own server.
+    assert.deepEqual(d.remote.filter(n => new URL(n).pathname !== '/api/config'), []);
+    assert.deepEqual(d.local.filter(p => !p.startsWith('/fonts/')), ['/fundo.jpg', '/logo.webp']);
+    assert.ok(d.local.includes('/fonts/EBGaramond12-Regular.otf'), d.local.join());
     assert.deepEqual(d.logo, ['Q4 Vordhelm', true, 110]);
     assert.match(d.background, /fundo\.jpg/);
   });
@@ -143,7 +147,7 @@ describe('layout', () => {
     ['#d-login', 'width', '9px'], ['#d-login', 'borderRadius', '50%'],
     ['body', 'fontSize', '17px'], ['body', 'color', 'rgb(236, 231, 223)'], ['body', 'backgroundColor', 'rgb(7, 9, 12)'],
     ['body', 'fontFamily', '"EB Garamond", Garamond, Georgia, serif'], ['body', 'backgroundPosition', '50% 30%'],
-    ['#b-play', 'fontFamily', 'Cinzel, "Trajan Pro", Georgia, serif'],
+    ['#b-play', 'fontFamily', '"Linux Libertine Display", "Trajan Pro", Georgia, serif'],
     ['.n-date', 'color', 'rgb(212, 42, 47)'], ['.n-text', 'color', 'rgb(154, 162, 173)'],
     ['.stage.err', 'color', 'rgb(255, 141, 141)'], ['.stage.ok', 'color', 'rgb(95, 176, 106)'],
     ['.stage', 'textOverflow', 'ellipsis'], ['.dot.on', 'backgroundColor', 'rgb(95, 176, 106)'], ['.dot.off', 'backgroundColor', 'rgb(214, 80, 80)'],

@@ -283,6 +283,26 @@ TEST_F(ExtractTest, EnoughSpaceIncludesTheMargin) {
   EXPECT_TRUE(extract(package).ok());
 }
 
+TEST_F(ExtractTest, AnEntryDeclaringTwoToTheSixtyFourBytesIsNotEnoughSpace) {
+  // The central directory says 2^64-1 bytes (a ZIP64 size); summed with the
+  // other entries it would wrap round to a few bytes and let the install run.
+  std::string package = box.path("install/client.zip");
+  makeDirs(parentDir(package));
+  ASSERT_TRUE(sh("/usr/bin/python3 -c " +
+                 shq("import sys,zipfile\n"
+                     "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                     "z.writestr('system/q4.exe',b'exe')\n"
+                     "z.writestr('system/vdh_client.ini',b'')\n"
+                     "z.writestr('Maps/huge.map',b'x')\n"
+                     "z.filelist[-1].file_size=2**64-1\n"
+                     "z.close()\n") +
+                 " " + shq(package)));
+  desktop.free = uint64_t{100} << 30;
+  Error e = extract(package);
+  EXPECT_TRUE(e.text.starts_with("Espaço insuficiente para instalar")) << e.text;
+  EXPECT_TRUE(written().empty());
+}
+
 TEST_F(ExtractTest, DamagedEntryDeletesThePackageAndTheHalfWrittenFile) {
   std::string marker = "MARCADOR-DO-DADO";
   std::string package = makeZip({{"system/q4.exe", "exe", true},
@@ -296,7 +316,8 @@ TEST_F(ExtractTest, DamagedEntryDeletesThePackageAndTheHalfWrittenFile) {
             "O arquivo Maps\\ruim.map veio corrompido no download. O pacote foi apagado: clique em "
             "Instalar client para baixar de novo.");
   EXPECT_FALSE(exists(package));
-  EXPECT_EQ(written(), (std::vector<std::string>{"Maps/", "system/", "system/q4.exe"}));
+  // The client's executable waits for the end, which never came.
+  EXPECT_EQ(written(), (std::vector<std::string>{"Maps/"}));
 }
 
 TEST_F(ExtractTest, WriteFailuresNameTheFileAndTheCause) {
@@ -364,7 +385,9 @@ TEST_F(ExtractTest, CancellingMidFileDeletesThatFileAndKeepsThePackage) {
   EXPECT_TRUE(e.is(ErrorKind::Cancelled)) << e.text;
   EXPECT_TRUE(exists(package));
   EXPECT_FALSE(box.exists("install/Maps/grande.map"));
-  EXPECT_TRUE(box.exists("install/system/q4.exe"));
+  // The files that mark a client are written last: a cut extraction never
+  // leaves a folder that looks installed.
+  EXPECT_FALSE(box.exists("install/system/q4.exe"));
 }
 
 }  // namespace

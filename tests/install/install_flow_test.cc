@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "formats/launcher_data.h"
 #include "install/install_rig.h"
+#include "launcher/client/client_folder.h"
 #include "launcher/session/launcher.h"
 #include "support/posix_shell.h"
 
@@ -179,6 +180,12 @@ TEST_F(InstallFlow, FailuresBeforeTheDownloadEndTheTaskWithTheirMessage) {
        "O download do client ainda não está disponível. Tente de novo mais tarde."},
       {"size zero", Reply::ok(R"({"client":{"path":"c/p.zip","size":0}})"), folder,
        "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"drive-relative package name", Reply::ok(R"({"client":{"path":"C:evil.zip","size":9}})"),
+       folder, "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"package name with a stream", Reply::ok(R"({"client":{"path":"c/p.zip:s","size":9}})"),
+       folder, "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"package name of a device", Reply::ok(R"({"client":{"path":"c/CON","size":9}})"), folder,
+       "O download do client ainda não está disponível. Tente de novo mais tarde."},
       {"folder under a file", Reply::ok(manifestWithClient()), rig.box.path("arquivo/Q4"),
        "Não foi possível criar a pasta " + rig.box.path("arquivo/Q4") +
            ". Escolha outra pasta (ex.: " + rig.box.path("home") + "/Q4 Vord Helm)."},
@@ -231,6 +238,30 @@ TEST_F(InstallFlow, APackageAlreadyInTheFolderIsNotDownloadedAgain) {
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
   EXPECT_TRUE(exists(installed("system/q4.exe")));
   EXPECT_FALSE(exists(installed("pacote.zip")));
+}
+
+TEST_F(InstallFlow, AnInstallCutShortIsOfferedAgainAndFinishes) {
+  // As a kill during the extraction leaves it: the package, its resume
+  // record and the files that mark a client, but no launcher copy.
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip", zip);
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip.part.json",
+                Json{{"size", zip.size()}, {"sha256", test::sha256Hex(zip)}}.dump());
+  rig.box.write("jogos/Q4 Vord Helm/system/q4.exe", "metade");
+  rig.box.write("jogos/Q4 Vord Helm/system/vdh_client.ini", "[vdh]\n");
+  rig.l.dados.setPastaClient(folder);
+  resolveClient(rig.l);
+  EXPECT_FALSE(temClient(rig.l, folder)) << "a folder with a resume record is unfinished";
+  EXPECT_EQ(rig.l.clientDir(), "");
+  EXPECT_EQ(pastaSugerida(rig.l), folder) << "the offer comes back with the same folder";
+
+  ASSERT_EQ(install(folder), "");
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
+  EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
+  EXPECT_TRUE(exists(installed("Vordhelm-Launcher")));
+  EXPECT_FALSE(exists(installed("pacote.zip")));
+  EXPECT_FALSE(exists(installed("pacote.zip.part.json")));
+  EXPECT_TRUE(temClient(rig.l, folder));
+  EXPECT_EQ(rig.l.clientDir(), folder);
 }
 
 TEST_F(InstallFlow, CancellingWhileTheManifestIsFetchedPausesAtTheDownload) {

@@ -390,5 +390,15 @@ TEST_F(UpdateRunTest, WithoutClientTheOfferFollowsAFailedSelfUpdate) {
   EXPECT_FALSE(box.exists("data/arquivos.json"));
 }
 
+TEST_F(UpdateRunTest, SideFilesOfCurrentFilesAreRemoved) {
+  // An earlier run was cut while it fetched another version of a.u; the
+  // file has since become current, so nothing else would remove the side file.
+  publish({{"System/a.u", "abc"}});
+  box.write("client/System/a.u.part", std::string(4096, 'x'));
+  EXPECT_EQ(run().back(), kUpToDate);
+  EXPECT_FALSE(box.exists("client/System/a.u.part"));
+  EXPECT_EQ(box.read("client/System/a.u"), "abc");
+}
+
 }  // namespace
 }  // namespace vdh

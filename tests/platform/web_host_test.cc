@@ -9,6 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include "base/embedded_files.h"
+#include "base/path_rules.h"
+#include "base/text.h"
 #include "launcher/bridge/bridge.h"
 #include "launcher/session/launcher.h"
 #include "support/client_tree.h"
@@ -33,6 +36,7 @@ class FileServer {
       res.set_header("Location", "./");
     });
     server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Security-Policy", pagePolicy(""));
       res.set_content(kPage, "text/html; charset=utf-8");
     });
     server_.Get("/img.bin", [](const httplib::Request&, httplib::Response& res) {
@@ -211,6 +215,41 @@ TEST_F(WebHost, RefusesRequestsWithoutTheTokenOrFromAnotherHostName) {
   EXPECT_EQ(good->status, 204);
   EXPECT_TRUE(test::waitFor([&] { return called == 1; }));
   EXPECT_EQ(called, 1);
+}
+
+TEST_F(WebHost, RefusesCallsAndEventsFromAnotherOriginEvenWithTheToken) {
+  std::atomic<int> called{0};
+  view->bind("vdhInit", [&](const std::string&, const std::string&) { ++called; });
+  start();
+  const std::string self = "http://127.0.0.1:" + std::to_string(port);
+  struct Case {
+    const char* name;
+    std::string origin;
+    int status;
+  };
+  const Case cases[] = {
+      {"another site", "https://evil.example", 403},
+      {"same host, other port", "http://127.0.0.1:1", 403},
+      {"opaque origin", "null", 403},
+      {"own origin", self, 204},
+  };
+  httplib::Client c("127.0.0.1", port);
+  for (const auto& k : cases) {
+    auto r = c.Post(("/__vdh/call?t=" + token).c_str(), {{"Origin", k.origin}},
+                    R"({"seq":"o1","name":"vdhInit","args":[]})", "application/json");
+    ASSERT_TRUE(r) << k.name;
+    EXPECT_EQ(r->status, k.status) << k.name;
+  }
+  auto events = c.Get(("/__vdh/events?t=" + token).c_str(), {{"Origin", "https://evil.example"}});
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 403);
+  auto page = c.Get(("/?t=" + token).c_str());
+  ASSERT_TRUE(page);
+  // The file server's policy, with eval for the bridge that runs each event line.
+  EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
+            replaceAll(pagePolicy(""), "script-src 'self' 'unsafe-inline'",
+                       "script-src 'self' 'unsafe-inline' 'unsafe-eval'"));
+  EXPECT_TRUE(test::waitFor([&] { return called == 1; }));
 }
 
 TEST_F(WebHost, CallsRunOnTheLoopAndAnswersArriveOnTheEventStream) {

@@ -3,6 +3,8 @@
 // each call is answered and what script reaches the page, and lets a test
 // call a bound function as the page would.
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,8 +29,11 @@ class MemoryWebView final : public WebView {
     fns_[name] = std::move(fn);
   }
   void resolve(const std::string& seq, bool ok, const std::string& json) override {
+    // Notified under the lock: the caller that waits may end the test, and
+    // this host with it, as soon as it sees the answer.
     std::lock_guard lock(mu_);
     answers_.push_back({seq, ok, json});
+    answered_.notify_all();
   }
   void navigate(const std::string&) override {}
   void run() override {}
@@ -54,10 +59,16 @@ class MemoryWebView final : public WebView {
       seq = std::to_string(++calls_);
     }
     fn(seq, args);
-    std::lock_guard lock(mu_);
-    for (const auto& a : answers_) {
-      if (a.seq == seq) return a;
-    }
+    // A function that works on a thread of its own answers later.
+    std::unique_lock lock(mu_);
+    const Answer* found = nullptr;
+    answered_.wait_for(lock, std::chrono::seconds(20), [&] {
+      for (const auto& a : answers_) {
+        if (a.seq == seq) found = &a;
+      }
+      return found != nullptr;
+    });
+    if (found) return *found;
     return {seq, false, "<no answer>"};
   }
   std::vector<std::string> order() const {
@@ -75,6 +86,7 @@ class MemoryWebView final : public WebView {
 
  private:
   mutable std::mutex mu_;
+  std::condition_variable answered_;
   std::vector<std::string> order_;
   std::map<std::string, BoundFn> fns_;
   std::vector<Answer> answers_;

@@ -32,6 +32,7 @@ TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
   std::thread serving([&] {
     server.serve([](const std::string& path) {
       UiResponse r;
+      r.policy = "default-src 'self'";
       if (path == "/sub/index.html") {
         // An absolute path: Wine's WinHTTP resolves "./" wrongly ("/s").
         r.status = 301;
@@ -69,6 +70,7 @@ TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
     if (c.status == 200) {
       EXPECT_EQ(headerValue(sink.headers, "Content-Type"), "text/html; charset=utf-8");
     }
+    EXPECT_EQ(headerValue(sink.headers, "Content-Security-Policy"), "default-src 'self'") << c.path;
   }
   server.stop();
   serving.join();

@@ -3,8 +3,10 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "base/json_depth.h"
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/url.h"
@@ -47,6 +49,9 @@ struct ScriptFunction {
   const char* name;
   std::vector<ArgType> params;
   std::function<Answer(Launcher&, const Args&)> call;
+  // Waits on the network: runs on a thread of its own so that a slow or
+  // hostile server never holds the window's thread.
+  bool offUiThread = false;
 };
 
 const std::vector<ScriptFunction>& scriptFunctions() {
@@ -63,7 +68,7 @@ const std::vector<ScriptFunction>& scriptFunctions() {
       {"vdhOpen",
        {T::String},
        [](Launcher& l, const Args& a) { return outcome(openURL(l, a[0].get<std::string>())); }},
-      {"vdhStatus", {}, [](Launcher& l, const Args&) { return value(status(l)); }},
+      {"vdhStatus", {}, [](Launcher& l, const Args&) { return value(status(l)); }, true},
       {"vdhIdioma",
        {T::String},
        [](Launcher& l, const Args& a) { return value(setIdioma(l, a[0].get<std::string>())); }},
@@ -109,7 +114,7 @@ bool decodeArg(ArgType type, const Json& in, Json& out) {
 // The arguments as the function declares them, or a rejection text.
 std::optional<Args> decodeArgs(const ScriptFunction& fn, const std::string& argsJson,
                                std::string& why) {
-  Json parsed = Json::parse(argsJson, nullptr, false);
+  Json parsed = jsonNestingWithin(argsJson) ? Json::parse(argsJson, nullptr, false) : Json();
   if (!parsed.is_array()) {
     why = std::string(fn.name) + ": argumentos inválidos";
     return std::nullopt;
@@ -145,6 +150,7 @@ Json unreachable() {
 
 // The first JSON value of the body; what follows it is ignored.
 Json firstValue(const std::string& body) {
+  if (!jsonNestingWithin(body)) return Json();
   std::istringstream in(body);
   Json v;
   try {
@@ -157,6 +163,15 @@ Json firstValue(const std::string& body) {
 
 }  // namespace
 
+std::optional<std::vector<Json>> decodeCall(const std::string& name, const std::string& argsJson,
+                                            std::string& why) {
+  for (const auto& fn : scriptFunctions()) {
+    if (name == fn.name) return decodeArgs(fn, argsJson, why);
+  }
+  why = "função desconhecida: " + name;
+  return std::nullopt;
+}
+
 void bindScriptFunctions(Launcher& l, WebView& w) {
   for (const auto& fn : scriptFunctions()) {
     w.bind(fn.name, [&l, &w, &fn](const std::string& seq, const std::string& argsJson) {
@@ -166,8 +181,15 @@ void bindScriptFunctions(Launcher& l, WebView& w) {
         w.resolve(seq, false, encode(Json(why)));
         return;
       }
-      Answer a = fn.call(l, *args);
-      w.resolve(seq, a.ok, encode(a.value));
+      auto answer = [&l, &w, &fn, seq, args = std::move(*args)] {
+        Answer a = fn.call(l, args);
+        w.resolve(seq, a.ok, encode(a.value));
+      };
+      if (fn.offUiThread) {
+        std::thread(std::move(answer)).detach();
+      } else {
+        answer();
+      }
     });
   }
 }
@@ -201,7 +223,8 @@ Json jsInit(Launcher& l) {
 
 Json status(Launcher& l) {
   if (!l.http) return unreachable();
-  auto r = httpGet(*l.http, l.settings.server + "/api/status", l.timings.statusLimit);
+  auto r = httpGet(*l.http, l.settings.server + "/api/status", l.timings.statusLimit,
+                   l.limits.statusBytes);
   if (!r.ok()) return unreachable();
   Json v = firstValue(r.value.data);
   if (!v.is_object()) return unreachable();

@@ -3,7 +3,9 @@
 // with their call contract, page events, and the three operations whose
 // native side lives here (vdhInit, vdhStatus, vdhOpen).
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "ports/event_sink.h"
@@ -26,6 +28,12 @@ class PageEvents : public EventSink {
  private:
   WebView& w_;
 };
+
+// How a call of the script function `name` is decoded before anything runs:
+// its arguments as the function declares them, or the rejection text the page
+// receives in `why`.
+std::optional<std::vector<Json>> decodeCall(const std::string& name, const std::string& argsJson,
+                                            std::string& why);
 
 Json jsInit(Launcher& l);
 Json status(Launcher& l);

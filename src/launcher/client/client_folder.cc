@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "formats/resume_record.h"
 #include "launcher/session/launcher.h"
 
 namespace vdh {
@@ -32,8 +33,19 @@ std::string homeRuleFolder(const Launcher& l) {
 
 }  // namespace
 
+// An install writes the package's resume record before the first byte and
+// removes it after its last step, so a folder that holds one is an install
+// that a crash or a power cut interrupted.
+bool installUnfinished(const std::string& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    if (isResumeRecordName(fromPath(it->path().filename()))) return true;
+  }
+  return false;
+}
+
 bool temClient(const Launcher& l, const std::string& folder) {
-  if (folder.empty()) return false;
+  if (folder.empty() || installUnfinished(folder)) return false;
   auto exe = statFile(systemFile(folder, l.settings.sysDir, "q4.exe"));
   if (!exe.ok() || exe.value.isDir) return false;
   return exists(systemFile(folder, l.settings.sysDir, "vdh_client.ini"));
@@ -57,7 +69,8 @@ void resolveClient(Launcher& l) {
 
 bool temClientAntigo(const Launcher& l) {
   // The older layout always used "system", whatever launcher.ini names now.
-  return exists(systemFile(l.exeDir, "system", "q4.exe")) && !temClient(l, l.exeDir);
+  return exists(systemFile(l.exeDir, "system", "q4.exe")) && !temClient(l, l.exeDir) &&
+         !installUnfinished(l.exeDir);
 }
 
 std::string pastaSugerida(const Launcher& l) {

@@ -8,6 +8,9 @@ namespace vdh {
 
 struct Launcher;
 
+// True when `folder` still holds an install's resume record: an install that
+// stopped before its end, which the player can continue into the same folder.
+bool installUnfinished(const std::string& folder);
 bool temClient(const Launcher& l, const std::string& folder);
 bool clientOk(const Launcher& l);
 void resolveClient(Launcher& l);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/checked_sum.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/stream_copy.h"
@@ -46,8 +47,28 @@ std::optional<std::string> findRootPrefix(const std::vector<zip::Entry>& entries
 
 uint64_t neededSpace(const std::vector<zip::Entry>& entries) {
   uint64_t sum = 0;
-  for (const auto& e : entries) sum += e.size;
+  for (const auto& e : entries) sum = addCapped(sum, e.size);
   return sum;
+}
+
+// The entries in the order they are written: the files by which a folder is
+// known as a client (its executable and client ini) come last, so that an
+// extraction cut short never leaves a folder that looks installed.
+std::vector<const zip::Entry*> writingOrder(const std::vector<zip::Entry>& entries,
+                                            const std::string& prefix, const std::string& sysDir) {
+  const std::string base = lowerText(normalName(prefix + sysDir)) + "/";
+  auto marks = [&base](const zip::Entry& e) {
+    std::string n = lowerText(normalName(e.name));
+    return n == base + "q4.exe" || n == base + "vdh_client.ini";
+  };
+  std::vector<const zip::Entry*> order;
+  for (const auto& e : entries) {
+    if (!marks(e)) order.push_back(&e);
+  }
+  for (const auto& e : entries) {
+    if (marks(e)) order.push_back(&e);
+  }
+  return order;
 }
 
 bool isDamage(const Error& e) {
@@ -65,10 +86,9 @@ std::optional<std::string> clientPath(const zip::Entry& e, const std::string& pr
 
 Error checkSpace(Launcher& l, const std::string& installDir, uint64_t needed) {
   auto free = l.platform.desktop.freeSpace(installDir);
-  if (!free || *free >= needed + kSpaceMargin) return {};
+  if (!free || *free >= addCapped(needed, kSpaceMargin)) return {};
   return Error::plain("Espaço insuficiente para instalar: são necessários cerca de " +
-                      gb(static_cast<int64_t>(needed)) + " livres e há " +
-                      gb(static_cast<int64_t>(*free)) + ".");
+                      gb(asSize(needed)) + " livres e há " + gb(asSize(*free)) + ".");
 }
 
 }  // namespace
@@ -122,11 +142,12 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
   uint64_t needed = neededSpace(entries);
   if (auto e = checkSpace(l, installDir, needed); e.failed()) return e;
 
-  Progresso meter(l, "instalando", static_cast<int64_t>(needed));
+  Progresso meter(l, "instalando", asSize(needed));
   auto progress = [&meter](int64_t n) { meter.add(n); };
   std::string lowerPrefix = lowerText(*prefix);
   const OwnFiles own = ownFilesOf(l, installDir);
-  for (const auto& entry : entries) {
+  for (const zip::Entry* next : writingOrder(entries, *prefix, l.settings.sysDir)) {
+    const zip::Entry& entry = *next;
     auto rel = clientPath(entry, *prefix, lowerPrefix);
     if (!rel || namesOwnFile(own, joinPath(installDir, *rel))) continue;
     std::string dest = joinPath(installDir, *rel);

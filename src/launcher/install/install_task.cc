@@ -32,19 +32,17 @@ RegrasPasta regrasDe(const Launcher& l) {
   const Environment& env = l.platform.env;
   r.env = [&env](const std::string& name) { return env.get(name); };
   r.pastaAntiga = [&l](const std::string& folder) {
-    return exists(joinPath(folder, "system/q4.exe")) && !temClient(l, folder);
+    return exists(joinPath(folder, "system/q4.exe")) && !temClient(l, folder) &&
+           !installUnfinished(folder);
   };
   return r;
 }
 
-// The package's file name: the last element of its server path.
+// The package's file name: the last element of its server path, under the
+// same rules as every client file, so that it stays inside the install folder
+// (no drive-relative "C:x.zip", no stream "x.zip:s", no device "CON").
 std::string nomeDoPacote(const std::string& path) {
-  size_t end = path.size();
-  while (end > 0 && (path[end - 1] == '/' || path[end - 1] == '\\')) --end;
-  size_t start = path.find_last_of("/\\", end == 0 ? 0 : end - 1);
-  start = start == std::string::npos || end == 0 ? 0 : start + 1;
-  std::string name = path.substr(start, end - start);
-  return name == "." || name == ".." ? "" : name;
+  return safeFileName(path).value_or("");
 }
 
 std::string sufixoAleatorio() {
@@ -75,7 +73,8 @@ Result<ClientPkg> consultarPacote(Launcher& l) {
   const char* const semServidor =
       "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
   if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
-  auto body = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit);
+  auto body = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
+                      l.limits.manifestBytes);
   if (!body.ok() || !body.value.complete) {
     return Result<ClientPkg>::failure(Error::plain(semServidor));
   }
@@ -115,12 +114,16 @@ bool criarAtalho(Launcher& l, const std::string& folder) {
   return l.platform.desktop.createShortcut(joinPath(folder, nome), folder);
 }
 
-void concluir(Launcher& l, const std::string& folder) {
+void concluir(Launcher& l, const std::string& folder, const std::string& registro) {
+  copiarLauncherPara(l, folder);
+  const bool atalho = criarAtalho(l, folder);
+  // Last of all: until the record is gone a restart takes the folder for an
+  // unfinished install and offers to continue it.
+  removeFile(registro);
   resolveClient(l);
   if (!temClient(l, l.clientDir())) l.setClientDir(folder);
-  copiarLauncherPara(l, folder);
   std::string msg = "Client instalado em " + folder + ".";
-  if (criarAtalho(l, folder)) {
+  if (atalho) {
     msg += " Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho.";
   }
   if (temClientAntigo(l)) msg += " O client antigo não é mais usado e pode ser apagado.";
@@ -180,8 +183,7 @@ Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
   }
   if (Error e = extrairClient(l, ctx, pacote, folder); e.failed()) return e;
   removeFile(pacote);
-  removeFile(resumeRecordPath(pacote));
-  concluir(l, folder);
+  concluir(l, folder, resumeRecordPath(pacote));
   return {};
 }
 

@@ -61,7 +61,7 @@ void copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
   setFileMode(tmp, FileMode::Executable);
   // Renamed over the old copy: removing it first could leave no launcher at all
   // when the rename then fails.
-  renameFile(tmp, target);
+  publishFile(tmp, target);
 }
 
 bool sameFolder(const Launcher& l, const std::string& a, const std::string& b) {

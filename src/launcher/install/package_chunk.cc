@@ -7,8 +7,8 @@
 #include "base/files.h"
 #include "base/out_file.h"
 #include "base/path_rules.h"
-#include "base/stall_timer.h"
 #include "base/text.h"
+#include "base/trickle_watch.h"
 #include "base/url.h"
 #include "launcher/session/launcher.h"
 #include "ports/http.h"
@@ -56,7 +56,7 @@ class ChunkSink final : public HttpSink {
 
   bool onBody(const char* data, size_t n) override {
     if (n == 0) return true;
-    if (timer_) timer_->restart();
+    if (timer_) timer_->received(n);
     if (held_ + static_cast<int64_t>(n) > t_.size) return fail(Error::fatal(kMudou));
     if (!file_.write(data, n)) {
       return fail(Error::fatal(
@@ -119,7 +119,7 @@ class ChunkSink final : public HttpSink {
           "Não foi possível gravar o download. Verifique o espaço livre e a permissão da pasta."));
     }
     auto chunk = chunk_;
-    timer_ = std::make_unique<StallTimer>(l_.timings.packageStall, [chunk] { chunk->cancel(); });
+    timer_ = std::make_unique<TrickleWatch>(l_.timings.packageStall, [chunk] { chunk->cancel(); });
     return true;
   }
 
@@ -133,7 +133,7 @@ class ChunkSink final : public HttpSink {
   const Trecho& t_;
   int64_t& held_;
   OutFile file_;
-  std::unique_ptr<StallTimer> timer_;
+  std::unique_ptr<TrickleWatch> timer_;
   Error error_;
   int64_t written_ = 0;
 };

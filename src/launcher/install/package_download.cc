@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 
+#include "base/checked_sum.h"
 #include "base/files.h"
 #include "base/out_file.h"
 #include "base/path_rules.h"
@@ -54,12 +55,12 @@ Error conferirEspaco(const Launcher& l, const std::string& pacote, const ClientP
   auto livre = l.platform.desktop.freeSpace(parentDir(pacote));
   if (!livre) return {};
   const int64_t s = pkg.Size;
-  const int64_t extraido = pkg.Unpacked > 0 ? pkg.Unpacked : s + s / 5;
-  const int64_t needed = extraido + (s - held) + kGiB;
+  const int64_t extraido = pkg.Unpacked > 0 ? pkg.Unpacked : addSizes(s, s / 5);
+  const int64_t needed = addSizes(addSizes(extraido, s - held), kGiB);
   if (*livre >= static_cast<uint64_t>(needed)) return {};
   return Error::plain("Espaço insuficiente em " + nomeDoVolume(l, pacote) +
                       ": são necessários cerca de " + gb(needed) + " livres e há " +
-                      gb(static_cast<int64_t>(*livre)) + ". Libere espaço ou escolha outra pasta.");
+                      gb(asSize(*livre)) + ". Libere espaço ou escolha outra pasta.");
 }
 
 Error conferirHeld(Launcher& l, const CancelPtr& ctx, const std::string& parcial, int64_t held,
@@ -148,7 +149,7 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
         "baixar de novo.");
   }
   removeFile(package);
-  if (renameFile(parcial, package).failed()) {
+  if (publishFile(parcial, package).failed()) {
     return Error::plain(
         "Não foi possível finalizar o download. Verifique se a pasta não está sendo usada.");
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/launcher_ini.h"
+#include "launcher/session/answer_limits.h"
 #include "launcher/session/launcher_data_store.h"
 #include "launcher/session/timings.h"
 #include "launcher/session/work_gate.h"
@@ -29,6 +30,7 @@ struct Launcher {
 
   Platform& platform;
   Timings timings;
+  AnswerLimits limits;
   Settings settings;
   WebView* w = nullptr;
   EventSink* events = nullptr;  // where page events go

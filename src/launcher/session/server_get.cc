@@ -7,19 +7,29 @@ namespace {
 // Keeps the body of a 200 answer; any other status closes the body unread.
 class BodyCollector : public HttpSink {
  public:
+  explicit BodyCollector(size_t maxBytes) : maxBytes_(maxBytes) {}
   bool onResponse(int status, const Headers&) override {
     status_ = status;
     return status == 200;
   }
   bool onBody(const char* data, size_t n) override {
+    if (n > maxBytes_ - data_.size()) {
+      tooLarge_ = true;
+      data_.clear();
+      data_.shrink_to_fit();
+      return false;
+    }
     data_.append(data, n);
     return true;
   }
+  bool tooLarge() const { return tooLarge_; }
   int status() const { return status_; }
   std::string take() { return std::move(data_); }
 
  private:
+  size_t maxBytes_;
   int status_ = 0;
+  bool tooLarge_ = false;
   std::string data_;
 };
 
@@ -29,12 +39,12 @@ std::string statusErrorText(int status) {
   return "o servidor respondeu " + std::to_string(status);
 }
 
-Result<HttpBody> httpGet(HttpClient& http, const std::string& url,
-                         std::chrono::milliseconds limit) {
+Result<HttpBody> httpGet(HttpClient& http, const std::string& url, std::chrono::milliseconds limit,
+                         size_t maxBytes) {
   HttpRequest request;
   request.url = url;
   request.totalLimit = limit;
-  BodyCollector sink;
+  BodyCollector sink(maxBytes);
   HttpResult result = http.get(request, sink);
   if (sink.status() == 0) {
     return Result<HttpBody>::failure(
@@ -44,7 +54,10 @@ Result<HttpBody> httpGet(HttpClient& http, const std::string& url,
     return Result<HttpBody>::failure(Error::plain(statusErrorText(sink.status())));
   HttpBody body;
   body.data = sink.take();
-  if (result.outcome != HttpResult::Outcome::Complete) {
+  if (sink.tooLarge()) {
+    body.complete = false;
+    body.readError = "a resposta passou do tamanho permitido";
+  } else if (result.outcome != HttpResult::Outcome::Complete) {
     body.complete = false;
     body.readError = result.error.empty() ? "the body broke off" : result.error;
   }

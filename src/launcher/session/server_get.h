@@ -3,6 +3,8 @@
 // redirects and reading the body; only status 200 counts as an answer.
 
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <string>
 
 #include "base/error.h"
@@ -17,8 +19,11 @@ struct HttpBody {
 };
 
 // Fails (before any body) with the transport's own text, or with
-// "o servidor respondeu %d" for every final status but 200.
-Result<HttpBody> httpGet(HttpClient& http, const std::string& url, std::chrono::milliseconds limit);
+// "o servidor respondeu %d" for every final status but 200. A body longer
+// than `maxBytes` is not read further and comes back empty and incomplete,
+// which every caller already treats as an unreadable answer.
+Result<HttpBody> httpGet(HttpClient& http, const std::string& url, std::chrono::milliseconds limit,
+                         size_t maxBytes = std::numeric_limits<size_t>::max());
 
 std::string statusErrorText(int status);
 

@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "base/embedded_files.h"
 #include "base/files.h"
+#include "base/url.h"
 #include "formats/launcher_data.h"
 #include "formats/launcher_ini.h"
 #include "launcher/bridge/bridge.h"
@@ -41,7 +43,7 @@ void prepare(Launcher& l) {
 
 // The file server lives as long as the process: it is never stopped or destroyed,
 // since the process ends without waiting for its thread.
-LoopbackServer* startFileServer(int& port, std::string& error) {
+LoopbackServer* startFileServer(const std::string& policy, int& port, std::string& error) {
   auto* server = new LoopbackServer();
   auto bound = server->listen();
   if (!bound.ok()) {
@@ -50,8 +52,12 @@ LoopbackServer* startFileServer(int& port, std::string& error) {
     return nullptr;
   }
   port = bound.value;
-  std::thread([server] {
-    server->serve([](const std::string& path) { return routeUi(embeddedUi(), path); });
+  std::thread([server, policy] {
+    server->serve([policy](const std::string& path) {
+      UiResponse r = routeUi(embeddedUi(), path);
+      r.policy = policy;
+      return r;
+    });
   }).detach();
   return server;
 }
@@ -67,7 +73,9 @@ int runLauncher(Platform& p) {
 
   int port = 0;
   std::string error;
-  if (!startFileServer(port, error)) return fatal(p, kStartFailure + error);
+  if (!startFileServer(pagePolicy(urlOrigin(l.settings.server)), port, error)) {
+    return fatal(p, kStartFailure + error);
+  }
   std::string origin = "http://127.0.0.1:" + std::to_string(port);
 
   WindowOptions options;

@@ -14,7 +14,8 @@ struct Timings {
   milliseconds manifestLimit{20000};          // "/api/launcher"
   milliseconds statusLimit{8000};             // "/api/status"
   milliseconds downloadRetryPause{2000};      // after each failed file download attempt
-  milliseconds packageStall{60000};           // package chunk without a byte
+  milliseconds downloadStall{60000};          // file download under 1 KiB in this time
+  milliseconds packageStall{60000};           // package chunk under 1 KiB in this time
   milliseconds packageBackoffStep{4000};      // wait = step × consecutive failures
   milliseconds meterGate{250};                // least time between two progress events
   milliseconds meterSpeedMin{500};            // speed shown once the oldest sample is this old

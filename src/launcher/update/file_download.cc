@@ -1,11 +1,13 @@
 #include "launcher/update/file_download.h"
 
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "base/trickle_watch.h"
 #include "launcher/session/launcher.h"
 #include "ports/http.h"
 #include "ports/sha256.h"
@@ -36,9 +38,17 @@ class SideFileSink final : public HttpSink {
   SideFileSink(std::string destination, const DownloadProgress& progress)
       : destination_(std::move(destination)), side_(destination_ + ".part"), progress_(progress) {}
 
+  // Cancels `attempt` when the body stalls or trickles.
+  void watch(std::chrono::milliseconds stallTime, CancelPtr attempt) {
+    stallTime_ = stallTime;
+    attempt_ = std::move(attempt);
+  }
+
   bool onResponse(int status, const Headers&) override {
     if (status != 200) return false;
     answered_ = true;
+    auto attempt = attempt_;
+    watch_ = std::make_unique<TrickleWatch>(stallTime_, [attempt] { attempt->cancel(); });
     // A folder that cannot be made shows up as the side file failing to open.
     makeDirs(parentDir(destination_));
     // Unbuffered, so that a failed write is seen at the chunk that caused it.
@@ -58,12 +68,16 @@ class SideFileSink final : public HttpSink {
       failure_ = Failure::Write;
       return false;
     }
+    if (watch_) watch_->received(n);
     sha_.update(data, n);
     reported_ += static_cast<int64_t>(n);
     if (progress_) progress_(static_cast<int64_t>(n));
     return true;
   }
 
+  void stopWatching() {
+    if (watch_) watch_->stop();
+  }
   bool answered() const { return answered_; }
   Failure failure() const { return failure_; }
   const std::string& side() const { return side_; }
@@ -84,6 +98,9 @@ class SideFileSink final : public HttpSink {
   std::string destination_;
   std::string side_;
   const DownloadProgress& progress_;
+  std::chrono::milliseconds stallTime_{0};
+  CancelPtr attempt_;
+  std::unique_ptr<TrickleWatch> watch_;
   std::fstream out_;
   Sha256 sha_;
   int64_t reported_ = 0;
@@ -95,9 +112,9 @@ class SideFileSink final : public HttpSink {
 // the old file where it was instead of deleting it first. Only an empty
 // folder standing in the way is removed, as deleting it loses nothing.
 Error replaceWith(const std::string& side, const std::string& destination) {
-  auto err = renameFile(side, destination);
+  auto err = publishFile(side, destination);
   if (err.failed() && isDir(destination) && removeFile(destination))
-    err = renameFile(side, destination);
+    err = publishFile(side, destination);
   return err;
 }
 
@@ -118,11 +135,16 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
   };
   if (!l.http) return failed();
 
+  CancelPtr attempt = CancelContext::root();
   SideFileSink sink(destination, progress);
+  sink.watch(l.timings.downloadStall, attempt);
   HttpRequest request;
   request.url = url;
   request.bufferSize = kChunk;
+  request.cancel = attempt;
   auto result = l.http->get(request, sink);
+  sink.stopWatching();
+  attempt->cancel();  // nothing waits on it any more
 
   switch (sink.failure()) {
     case SideFileSink::Failure::Open:

@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/json_strict.h"
 #include "ports/sha256.h"
 
@@ -83,9 +84,13 @@ CacheEntry decodeEntry(const nlohmann::json& v) {
 
 void HashCache::load(const std::string& file) {
   auto text = readWholeFile(file);
-  if (!text.ok()) return;
+  if (text.ok()) loadText(text.value);
+}
+
+void HashCache::loadText(const std::string& text) {
   // The plain document: the ordered one would make a large load quadratic.
-  auto doc = nlohmann::json::parse(text.value, nullptr, false);
+  if (!jsonNestingWithin(text)) return;
+  auto doc = nlohmann::json::parse(text, nullptr, false);
   if (!doc.is_object()) return;
   std::map<std::string, CacheEntry> loaded;
   for (const auto& [key, v] : doc.items()) loaded[key] = decodeEntry(v);

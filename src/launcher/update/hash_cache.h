@@ -35,6 +35,8 @@ class HashCache {
   std::map<std::string, CacheEntry> snapshot() const;
 
   void load(const std::string& file);
+  // The same from the file's text: an unreadable document leaves the cache as it was.
+  void loadText(const std::string& text);
   // Never interleaves with another save; written through a temporary file.
   void save(const std::string& file);
 

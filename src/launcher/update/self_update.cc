@@ -39,7 +39,7 @@ Error selfUpdate(Launcher& l, const std::string& executable, const std::string& 
     removeFile(fresh);
     return err;
   }
-  if (auto err = renameFile(fresh, executable); err.failed()) {
+  if (auto err = publishFile(fresh, executable); err.failed()) {
     renameFile(old, executable);
     return err;
   }

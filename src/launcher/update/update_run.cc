@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/checked_sum.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
@@ -43,7 +44,8 @@ std::optional<Manifest> fetchManifest(Launcher& l) {
         "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
         "mais tarde.");
   }
-  auto got = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit);
+  auto got = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
+                     l.limits.manifestBytes);
   if (!got.ok()) {
     return fail(
         "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
@@ -103,8 +105,15 @@ std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
     // A signed manifest vouches for a file only through its hash.
     if (f.SHA256.empty() && signedReleases(l)) continue;
     l.emit("onCheck", i + 1, n, f.Path);
-    auto hash = l.cache.cachedHash(*rel, joinPath(clientDir, *rel));
-    if (!hash.ok() || !sameHash(hash.value, f.SHA256)) stale.push_back({f, *rel});
+    const std::string dest = joinPath(clientDir, *rel);
+    auto hash = l.cache.cachedHash(*rel, dest);
+    if (!hash.ok() || !sameHash(hash.value, f.SHA256)) {
+      stale.push_back({f, *rel});
+    } else {
+      // An interrupted download of an earlier version leaves its side file
+      // behind; once the file is current nothing would ever remove it.
+      removeFile(dest + ".part");
+    }
   }
   return stale;
 }
@@ -112,7 +121,7 @@ std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
 // The first failure ends the pass; files placed before it stay.
 Error downloadAll(Launcher& l, const std::string& clientDir, const std::vector<StaleFile>& stale) {
   int64_t total = 0;
-  for (const auto& s : stale) total += s.file.Size;
+  for (const auto& s : stale) total = addSizes(total, s.file.Size);
   int64_t done = 0;
   auto progress = [&](int64_t amount) {
     done += amount;

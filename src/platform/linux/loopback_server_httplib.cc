@@ -43,6 +43,7 @@ void LoopbackServer::serve(Handler handler) {
     res.status = r.status;
     res.set_content(r.body.data(), r.body.size(), r.contentType.c_str());
     if (!r.location.empty()) res.set_header("Location", r.location);
+    if (!r.policy.empty()) res.set_header("Content-Security-Policy", r.policy);
   });
   impl_->server.listen_after_bind();
 }

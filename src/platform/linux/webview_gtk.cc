@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "platform/linux/window_icons.h"
 #include "ports/page_bridge.h"
 
@@ -200,6 +201,7 @@ class GtkWebView final : public WebView {
   }
 
   void onCall(const std::string& message) {
+    if (!jsonNestingWithin(message)) return;
     Json call = Json::parse(message, nullptr, false);
     if (!call.is_object() || !call.contains("id") || !call["id"].is_string()) return;
     std::string seq = call["id"].get<std::string>();

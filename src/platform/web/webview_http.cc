@@ -15,6 +15,7 @@
 
 #include "platform/web/event_fanout.h"
 #include "platform/web/web_bridge_script.h"
+#include "platform/web/web_host_rules.h"
 
 namespace vdh {
 
@@ -44,22 +45,6 @@ std::string newToken() {
     out += hex[b & 15];
   }
   return out;
-}
-
-bool sameSecret(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
-// Call ids come from the page's script; only plain ids may travel back into script.
-bool plainId(const std::string& s) {
-  if (s.empty() || s.size() > 64) return false;
-  for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
-  }
-  return true;
 }
 
 struct Origin {
@@ -187,20 +172,20 @@ class HttpWebView final : public WebView {
   bool authorised(const httplib::Request& req, httplib::Response& res) {
     std::string given = req.get_param_value("t");
     if (given.empty()) given = req.get_header_value("X-Vdh-Token");
-    if (sameSecret(given, token_)) return true;
+    std::optional<std::string> origin;
+    if (req.has_header("Origin")) origin = req.get_header_value("Origin");
+    if (callerAllowed(given, token_, origin, hostHeader_)) return true;
     res.status = 403;
     return false;
   }
 
   void onCall(const httplib::Request& req, httplib::Response& res) {
-    Json call = Json::parse(req.body, nullptr, false);
-    if (!call.is_object() || !call["seq"].is_string() || !call["name"].is_string() ||
-        !call["args"].is_array() || !plainId(call["seq"].get<std::string>())) {
+    auto call = parseBridgeCall(req.body);
+    if (!call) {
       res.status = 400;
       return;
     }
-    std::string seq = call["seq"], name = call["name"], args = call["args"].dump();
-    dispatch([this, seq, name, args] {
+    dispatch([this, seq = call->seq, name = call->name, args = call->args] {
       BoundFn fn;
       {
         std::lock_guard lock(mu_);
@@ -252,20 +237,15 @@ class HttpWebView final : public WebView {
     res.status = r->status;
     std::string type = r->get_header_value("Content-Type");
     std::string location = r->get_header_value("Location");
-    if (!location.empty()) res.set_header("Location", keepQuery(location, req));
+    if (!location.empty()) res.set_header("Location", keepQuery(location, req.target));
+    std::string policy = r->get_header_value("Content-Security-Policy");
+    if (!policy.empty()) res.set_header("Content-Security-Policy", policyWithEval(policy));
     if (type.rfind("text/html", 0) == 0) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(injectScript(r->body, bridgeScript(boundNames())), type.c_str());
     } else {
       res.set_content(r->body, type.empty() ? "application/octet-stream" : type.c_str());
     }
-  }
-
-  // A redirect keeps the token of the address it came from.
-  static std::string keepQuery(const std::string& location, const httplib::Request& req) {
-    size_t q = req.target.find('?');
-    if (q == std::string::npos || location.find('?') != std::string::npos) return location;
-    return location + req.target.substr(q);
   }
 
   std::vector<std::string> boundNames() {

@@ -37,6 +37,7 @@ std::optional<FetchedPage> parse(const std::string& raw) {
   page.status = std::atoi(raw.c_str() + 9);
   page.contentType = headerValue(head, "content-type");
   page.location = headerValue(head, "location");
+  page.policy = headerValue(head, "content-security-policy");
   page.body = raw.substr(end + 4);
   return page;
 }

@@ -11,6 +11,7 @@ struct FetchedPage {
   int status = 0;
   std::string contentType;
   std::string location;
+  std::string policy;  // Content-Security-Policy
   std::string body;
 };
 

@@ -31,6 +31,7 @@ void LoopbackServer::serve(Handler handler) {
     reply.status = r.status;
     if (!r.contentType.empty()) reply.headers.emplace_back("Content-Type", r.contentType);
     if (!r.location.empty()) reply.headers.emplace_back("Location", r.location);
+    if (!r.policy.empty()) reply.headers.emplace_back("Content-Security-Policy", r.policy);
     reply.body = std::string(r.body);
     return reply;
   });

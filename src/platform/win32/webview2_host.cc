@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "base/json_depth.h"
 #include "base/url.h"
 #include "platform/win32/utf16.h"
 #include "platform/win32/webview2_com.h"
@@ -237,7 +238,9 @@ HRESULT WebView2Window::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* a
   if (!sameOrigin(takeCoString(source), options_.allowedOrigin)) return S_OK;
   LPWSTR text = nullptr;
   if (FAILED(args->TryGetWebMessageAsString(&text))) return S_OK;
-  const auto message = nlohmann::json::parse(takeCoString(text), nullptr, false);
+  const std::string body = takeCoString(text);
+  if (!jsonNestingWithin(body)) return S_OK;
+  const auto message = nlohmann::json::parse(body, nullptr, false);
   if (!message.is_object() || !message.contains("id") || !message.contains("method")) return S_OK;
   const std::string seq = message["id"].dump();
   const auto method = message["method"];

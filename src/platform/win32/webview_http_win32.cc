@@ -17,6 +17,7 @@
 
 #include "platform/web/event_fanout.h"
 #include "platform/web/web_bridge_script.h"
+#include "platform/web/web_host_rules.h"
 #include "platform/win32/loopback_fetch.h"
 #include "platform/win32/winsock_http_server.h"
 
@@ -50,22 +51,6 @@ std::string newToken() {
     out += hex[b & 15];
   }
   return out;
-}
-
-bool sameSecret(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
-// Call ids come from the page's script; only plain ids may travel back into script.
-bool plainId(const std::string& s) {
-  if (s.empty() || s.size() > 64) return false;
-  for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
-  }
-  return true;
 }
 
 // The launcher's own page server: http://127.0.0.1:PORT/path.
@@ -178,7 +163,7 @@ class WinsockWebView final : public WebView {
     if (req.path == kBridgeCallPath || req.path == kBridgeEventsPath) {
       std::string given = req.queryParam("t");
       if (given.empty()) given = req.header("x-vdh-token");
-      if (!sameSecret(given, token_)) return status(403);
+      if (!callerAllowed(given, token_, req.findHeader("origin"), hostHeader_)) return status(403);
       if (req.path == kBridgeCallPath) return req.method == "POST" ? onCall(req) : status(405);
       return req.method == "GET" ? onEvents() : status(405);
     }
@@ -187,13 +172,9 @@ class WinsockWebView final : public WebView {
   }
 
   HttpReply onCall(const HttpRequest& req) {
-    Json call = Json::parse(req.body, nullptr, false);
-    if (!call.is_object() || !call["seq"].is_string() || !call["name"].is_string() ||
-        !call["args"].is_array() || !plainId(call["seq"].get<std::string>())) {
-      return status(400);
-    }
-    std::string seq = call["seq"], name = call["name"], args = call["args"].dump();
-    dispatch([this, seq, name, args] {
+    auto call = parseBridgeCall(req.body);
+    if (!call) return status(400);
+    dispatch([this, seq = call->seq, name = call->name, args = call->args] {
       BoundFn fn;
       {
         std::lock_guard lock(mu_);
@@ -236,7 +217,11 @@ class WinsockWebView final : public WebView {
     if (!page) return status(502);
     HttpReply r;
     r.status = page->status;
-    if (!page->location.empty()) r.headers.emplace_back("Location", keepQuery(page->location, req));
+    if (!page->location.empty())
+      r.headers.emplace_back("Location", keepQuery(page->location, req.target));
+    if (!page->policy.empty()) {
+      r.headers.emplace_back("Content-Security-Policy", policyWithEval(page->policy));
+    }
     if (page->contentType.rfind("text/html", 0) == 0) {
       r.headers.emplace_back("Content-Type", page->contentType);
       r.headers.emplace_back("Cache-Control", "no-store");
@@ -247,13 +232,6 @@ class WinsockWebView final : public WebView {
       r.body = std::move(page->body);
     }
     return r;
-  }
-
-  // A redirect keeps the token of the address it came from.
-  static std::string keepQuery(const std::string& location, const HttpRequest& req) {
-    const size_t q = req.target.find('?');
-    if (q == std::string::npos || location.find('?') != std::string::npos) return location;
-    return location + req.target.substr(q);
   }
 
   std::vector<std::string> boundNames() {

@@ -182,11 +182,15 @@ void serveConnection(SOCKET s, const WinsockHttpServer::Handler& handler) {
 
 }  // namespace
 
-std::string HttpRequest::header(std::string_view name) const {
+std::optional<std::string> HttpRequest::findHeader(std::string_view name) const {
   for (const auto& [n, v] : headers) {
     if (n == name) return v;
   }
-  return "";
+  return std::nullopt;
+}
+
+std::string HttpRequest::header(std::string_view name) const {
+  return findHeader(name).value_or("");
 }
 
 std::string HttpRequest::queryParam(std::string_view name) const {

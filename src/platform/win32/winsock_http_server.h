@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,8 @@ struct HttpRequest {
 
   // "" when absent; `name` in lower case.
   std::string header(std::string_view name) const;
+  // nullopt when absent (an empty value is present); `name` in lower case.
+  std::optional<std::string> findHeader(std::string_view name) const;
   // The URL-decoded value of a query parameter, "" when absent.
   std::string queryParam(std::string_view name) const;
 };

@@ -1,0 +1,10 @@
+// arquivos.json, the hash cache: any document loads or is ignored.
+
+#include "launcher/update/hash_cache.h"
+#include "scratch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vdh::HashCache cache;
+  cache.loadText(std::string(vdh::fuzz::bytes(data, size)));
+  return 0;
+}
