@@ -222,6 +222,8 @@ TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
   size_t mark = requests().size();
   update(l, false);
   EXPECT_NE(lastDone().find("não tem a assinatura da equipe"), std::string::npos) << lastDone();
+  // nginx logs a request after its answer is out, so the last line may trail.
+  test::waitFor([&] { return requests(mark).size() >= 2; });
   EXPECT_EQ(requests(mark),
             (std::vector<std::string>{"/api/launcher 200", "/api/launcher.sig 404"}));
   EXPECT_EQ(box.read("jogo/Maps/b.map"), "mudou");
