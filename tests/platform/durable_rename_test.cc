@@ -31,7 +31,9 @@ TEST_F(DurableRenameTest, PublishingFlushesTheFileThenTheFolder) {
   if (!test::sh("command -v strace >/dev/null")) GTEST_SKIP() << "strace is not installed";
   const std::string target = box.write("dados/launcher.json", "antigo");
   const std::string log = box.path("strace.log");
-  ASSERT_TRUE(test::sh("VDH_TRACED_TARGET=" + test::shq(target) +
+  // LeakSanitizer stops the process with ptrace at its end, which a traced
+  // process cannot do: the traced child of a sanitizer build skips that check.
+  ASSERT_TRUE(test::sh("ASAN_OPTIONS=detect_leaks=0 VDH_TRACED_TARGET=" + test::shq(target) +
                        " strace -f -e trace=openat,fsync,rename,renameat,renameat2 -o " +
                        test::shq(log) + " /proc/" + std::to_string(getpid()) +
                        "/exe --gtest_filter=DurableRename.TracedPublish >/dev/null 2>&1"));
