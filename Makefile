@@ -43,7 +43,7 @@ build-tsan: deps
 run: build
 	VDH_DEMO_BUILD=$(BUILD_DEMO) bash scripts/run-demo.sh
 
-test: format-check test-linux test-asan test-win test-e2e test-win-e2e
+test: format-check test-linux test-asan test-win test-e2e test-win-e2e test-fuzz
 
 test-linux: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/path_rules.h"
+#include "base/text.h"
 #include "scratch.h"
 
 namespace {

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (r.n > buf.size()) std::abort();
       produced += r.n;
       output += r.n;
-      if (r.error || r.end) break;
+      if (r.error.failed() || r.end) break;
     }
     if (produced > entry.size && output < kOutputLimit) std::abort();
   }
