@@ -38,7 +38,7 @@ build-fuzz: deps
 # The tests that run threads, under ThreadSanitizer.
 build-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_TSAN=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF >/dev/null
-	cmake --build $(BUILD_TSAN) -j $(JOBS) --target core_tests net_tests install_tests
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target pure_tests loopback_tests system_tests
 
 run: build
 	VDH_DEMO_BUILD=$(BUILD_DEMO) bash scripts/run-demo.sh

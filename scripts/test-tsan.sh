@@ -11,9 +11,9 @@ build=${1:?build folder}
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 runs=(
-  "core_tests:HashCache*"
-  "net_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*"
-  "install_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*"
+  "pure_tests:HashCache*"
+  "loopback_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*"
+  "system_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*"
 )
 failed=0
 passed=0

@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vdh;
-  DadosLauncher d = decodeDados(std::string(fuzz::bytes(data, size)));
-  DadosLauncher again = decodeDados(encodeDados(d));
+  LauncherData d = decodeDados(std::string(fuzz::bytes(data, size)));
+  LauncherData again = decodeDados(encodeDados(d));
   if (again.Idioma != d.Idioma || again.PastaClient != d.PastaClient) std::abort();
   return 0;
 }

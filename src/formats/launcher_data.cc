@@ -16,17 +16,17 @@ bool readMember(const Json& obj, const char* key, std::string& out) {
 
 }  // namespace
 
-std::string encodeDados(const DadosLauncher& d) {
+std::string encodeDados(const LauncherData& d) {
   Json obj = Json::object();
   if (!d.Idioma.empty()) obj["idioma"] = d.Idioma;
   if (!d.PastaClient.empty()) obj["pasta_client"] = d.PastaClient;
   return obj.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-DadosLauncher decodeDados(const std::string& text) {
+LauncherData decodeDados(const std::string& text) {
   if (!jsonNestingWithin(text)) return {};
   Json obj = Json::parse(text, nullptr, false);
-  DadosLauncher d;
+  LauncherData d;
   if (obj.is_discarded() || !obj.is_object()) return {};
   if (!readMember(obj, "idioma", d.Idioma) || !readMember(obj, "pasta_client", d.PastaClient)) {
     return {};

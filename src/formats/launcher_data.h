@@ -6,15 +6,15 @@
 
 namespace vdh {
 
-struct DadosLauncher {
+struct LauncherData {
   std::string Idioma;
   std::string PastaClient;
 };
 
 // Encodes as launcher.json holds it: two-space indent, members in order,
 // empty members left out, "{}" when both are empty, no trailing line feed.
-std::string encodeDados(const DadosLauncher& d);
+std::string encodeDados(const LauncherData& d);
 // Decodes launcher.json; any failure gives empty data.
-DadosLauncher decodeDados(const std::string& text);
+LauncherData decodeDados(const std::string& text);
 
 }  // namespace vdh

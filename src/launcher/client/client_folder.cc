@@ -4,6 +4,7 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "formats/resume_record.h"
+#include "launcher/client/install_folder_rules.h"
 #include "launcher/session/launcher.h"
 
 namespace vdh {
@@ -22,13 +23,13 @@ std::string driveRuleFolder(const Launcher& l) {
     volume = l.platform.env.value("SystemDrive");
     if (volume.empty()) volume = "C:";
   }
-  return volume + "\\Q4 Vord Helm";
+  return volume + "\\" + kInstallFolderName;
 }
 
 std::string homeRuleFolder(const Launcher& l) {
   std::string home = l.platform.env.value("HOME");
-  if (!home.empty()) return joinPath(home, "Q4 Vord Helm");
-  return joinPath(parentDir(l.exeDir), "Q4 Vord Helm");
+  if (!home.empty()) return joinPath(home, kInstallFolderName);
+  return joinPath(parentDir(l.exeDir), kInstallFolderName);
 }
 
 }  // namespace

@@ -7,17 +7,15 @@ namespace vdh {
 
 namespace {
 
-constexpr const char* kNome = "Q4 Vord Helm";
-
-bool isWindows(const RegrasPasta& r) {
+bool isWindows(const FolderRules& r) {
   return r.style == PathStyle::Windows;
 }
 
-char separator(const RegrasPasta& r) {
+char separator(const FolderRules& r) {
   return isWindows(r) ? '\\' : '/';
 }
 
-std::string limpa(const RegrasPasta& r, const std::string& p) {
+std::string limpa(const FolderRules& r, const std::string& p) {
   return isWindows(r) ? cleanWindowsPath(p) : cleanPosixPath(p);
 }
 
@@ -29,13 +27,13 @@ std::string tiraAspasEEspacos(const std::string& typed) {
   return trimSpace(std::string_view(s).substr(b, e - b));
 }
 
-bool completa(const RegrasPasta& r, const std::string& p) {
+bool completa(const FolderRules& r, const std::string& p) {
   if (p.empty()) return false;
   if (!isWindows(r)) return p[0] == '/';
   return isAbsoluteWindowsPath(p) && windowsVolume(p).size() == 2;
 }
 
-bool raiz(const RegrasPasta& r, const std::string& cleaned) {
+bool raiz(const FolderRules& r, const std::string& cleaned) {
   if (!isWindows(r)) return cleaned == "/";
   return cleaned == windowsVolume(cleaned) + "\\";
 }
@@ -43,7 +41,7 @@ bool raiz(const RegrasPasta& r, const std::string& cleaned) {
 // The variables name folders Windows guards against writes; the comparison
 // adds a separator on both sides so that "Program Files2" is not taken for
 // "Program Files".
-std::optional<std::string> protegidaPor(const RegrasPasta& r, const std::string& cleaned) {
+std::optional<std::string> protegidaPor(const FolderRules& r, const std::string& cleaned) {
   static const char* const kVars[] = {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432",
                                       "SystemRoot"};
   if (!r.env) return std::nullopt;
@@ -59,29 +57,30 @@ std::optional<std::string> protegidaPor(const RegrasPasta& r, const std::string&
 
 }  // namespace
 
-std::string pastaExemplo(const RegrasPasta& r, const std::string& drive) {
-  if (isWindows(r)) return drive + "\\" + kNome;
+std::string pastaExemplo(const FolderRules& r, const std::string& drive) {
+  if (isWindows(r)) return drive + "\\" + kInstallFolderName;
   auto home = r.env ? r.env("HOME") : std::nullopt;
   if (home && !home->empty() && (*home)[0] == '/') {
     std::string h = cleanPosixPath(*home);
-    return (h == "/" ? "" : h) + "/" + kNome;
+    return (h == "/" ? "" : h) + "/" + kInstallFolderName;
   }
-  return std::string("/") + kNome;
+  return std::string("/") + kInstallFolderName;
 }
 
-PastaValidada validarPastaCom(const RegrasPasta& r, const std::string& typed) {
+CheckedFolder validarPastaCom(const FolderRules& r, const std::string& typed) {
   const std::string s = tiraAspasEEspacos(typed);
   if (!completa(r, s)) {
     return {"", "Escolha uma pasta completa, por exemplo " + pastaExemplo(r, "C:") + "."};
   }
   const std::string cleaned = limpa(r, s);
   if (raiz(r, cleaned)) {
-    return {"", "Escolha uma pasta, não a raiz do disco (ex.: " + cleaned + kNome + ")."};
+    return {"",
+            "Escolha uma pasta, não a raiz do disco (ex.: " + cleaned + kInstallFolderName + ")."};
   }
   if (auto value = protegidaPor(r, cleaned)) {
     return {"", "Não instale em " + *value +
-                    " (o Windows bloqueia a gravação lá). Escolha outra pasta, ex.: C:\\" + kNome +
-                    "."};
+                    " (o Windows bloqueia a gravação lá). Escolha outra pasta, ex.: C:\\" +
+                    kInstallFolderName + "."};
   }
   if (r.pastaAntiga && r.pastaAntiga(cleaned)) {
     return {"", "Essa é a pasta do client antigo. Escolha uma pasta separada para o client novo."};
@@ -96,10 +95,10 @@ std::string pastaDoPicker(const std::string& chosen, PathStyle style) {
   size_t start = end;
   while (start > 0 && !isSep(chosen[start - 1])) --start;
   std::string last = chosen.substr(start, end - start);
-  if (equalFold(last, kNome)) return chosen;
+  if (equalFold(last, kInstallFolderName)) return chosen;
   std::string out = chosen;
   if (out.empty() || !isSep(out.back())) out += style == PathStyle::Windows ? '\\' : '/';
-  return out + kNome;
+  return out + kInstallFolderName;
 }
 
 }  // namespace vdh

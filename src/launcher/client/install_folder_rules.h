@@ -10,12 +10,15 @@
 
 namespace vdh {
 
-struct PastaValidada {
+// The folder an install goes into by default, and the one the examples name.
+inline constexpr const char* kInstallFolderName = "Q4 Vord Helm";
+
+struct CheckedFolder {
   std::string folder;   // cleaned, when accepted
   std::string message;  // non-empty when refused
 };
 
-struct RegrasPasta {
+struct FolderRules {
   PathStyle style = PathStyle::Windows;
   // An environment variable's value, nullopt when unset.
   std::function<std::optional<std::string>(const std::string&)> env;
@@ -23,10 +26,10 @@ struct RegrasPasta {
   std::function<bool(const std::string&)> pastaAntiga;
 };
 
-PastaValidada validarPastaCom(const RegrasPasta& regras, const std::string& typed);
+CheckedFolder validarPastaCom(const FolderRules& regras, const std::string& typed);
 
 // The example folder the messages offer, such as C:\Q4 Vord Helm.
-std::string pastaExemplo(const RegrasPasta& regras, const std::string& drive);
+std::string pastaExemplo(const FolderRules& regras, const std::string& drive);
 
 // Joins "Q4 Vord Helm" unless the chosen folder already bears that name.
 std::string pastaDoPicker(const std::string& chosen, PathStyle style);

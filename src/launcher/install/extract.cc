@@ -142,7 +142,7 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
   uint64_t needed = neededSpace(entries);
   if (auto e = checkSpace(l, installDir, needed); e.failed()) return e;
 
-  Progresso meter(l, "instalando", asSize(needed));
+  InstallMeter meter(l, "instalando", asSize(needed));
   auto progress = [&meter](int64_t n) { meter.add(n); };
   std::string lowerPrefix = lowerText(*prefix);
   const OwnFiles own = ownFilesOf(l, installDir);

@@ -12,10 +12,10 @@ std::chrono::steady_clock::time_point agora(const Launcher& l) {
 
 }  // namespace
 
-Progresso::Progresso(Launcher& l, std::string fase, int64_t total, int64_t feito)
+InstallMeter::InstallMeter(Launcher& l, std::string fase, int64_t total, int64_t feito)
     : feito(feito), total(total), l_(l), fase_(std::move(fase)) {}
 
-void Progresso::add(int64_t n) {
+void InstallMeter::add(int64_t n) {
   feito += n;
   auto now = agora(l_);
   if (enviou_ && now - ultimoEnvio_ < l_.timings.meterGate && feito < total) return;

@@ -12,11 +12,11 @@ namespace vdh {
 
 struct Launcher;
 
-class Progresso {
+class InstallMeter {
  public:
-  Progresso(Launcher& l, std::string fase, int64_t total, int64_t feito = 0);
-  Progresso(const Progresso&) = delete;
-  Progresso& operator=(const Progresso&) = delete;
+  InstallMeter(Launcher& l, std::string fase, int64_t total, int64_t feito = 0);
+  InstallMeter(const InstallMeter&) = delete;
+  InstallMeter& operator=(const InstallMeter&) = delete;
   void add(int64_t n);
   int64_t feito = 0;  // callers lower it directly when a download restarts from zero
   int64_t total = 0;

@@ -26,8 +26,8 @@ namespace vdh {
 
 namespace {
 
-RegrasPasta regrasDe(const Launcher& l) {
-  RegrasPasta r;
+FolderRules regrasDe(const Launcher& l) {
+  FolderRules r;
   r.style = l.platform.pathStyle;
   const Environment& env = l.platform.env;
   r.env = [&env](const std::string& name) { return env.get(name); };
@@ -149,12 +149,12 @@ void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& fo
 
 }  // namespace
 
-PastaValidada validarPasta(const Launcher& l, const std::string& typed) {
+CheckedFolder validarPasta(const Launcher& l, const std::string& typed) {
   return validarPastaCom(regrasDe(l), typed);
 }
 
 std::string instalarBotao(Launcher& l, const std::string& typed) {
-  PastaValidada v = validarPasta(l, typed);
+  CheckedFolder v = validarPasta(l, typed);
   if (!v.message.empty()) return v.message;
   CancelPtr ctx = CancelContext::root();
   if (!l.work.tryBegin([ctx] { ctx->cancel(); })) return "Aguarde: o launcher já está trabalhando.";

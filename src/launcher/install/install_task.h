@@ -11,7 +11,7 @@ namespace vdh {
 
 struct Launcher;
 
-PastaValidada validarPasta(const Launcher& l, const std::string& typed);
+CheckedFolder validarPasta(const Launcher& l, const std::string& typed);
 
 std::string instalarBotao(Launcher& l, const std::string& typed);
 void cancelarInstalacao(Launcher& l);

@@ -32,7 +32,7 @@ std::optional<int64_t> contentLength(const Headers& headers) {
 
 class ChunkSink final : public HttpSink {
  public:
-  ChunkSink(Launcher& l, const CancelPtr& chunk, const Trecho& t, int64_t& held)
+  ChunkSink(Launcher& l, const CancelPtr& chunk, const PackageChunk& t, int64_t& held)
       : l_(l), chunk_(chunk), t_(t), held_(held) {}
 
   bool onResponse(int status, const Headers& headers) override {
@@ -130,7 +130,7 @@ class ChunkSink final : public HttpSink {
 
   Launcher& l_;
   CancelPtr chunk_;
-  const Trecho& t_;
+  const PackageChunk& t_;
   int64_t& held_;
   OutFile file_;
   std::unique_ptr<TrickleWatch> timer_;
@@ -140,7 +140,7 @@ class ChunkSink final : public HttpSink {
 
 }  // namespace
 
-TrechoResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const Trecho& t, int64_t& held) {
+ChunkResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64_t& held) {
   CancelPtr chunk = ctx->child();
   if (!urlUtilizavel(t.url)) {
     chunk->cancel();
@@ -157,7 +157,7 @@ TrechoResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const Trecho& t, in
   sink.finish();
   chunk->cancel();  // releases the child: nothing listens any more
 
-  TrechoResult out{sink.written(), {}};
+  ChunkResult out{sink.written(), {}};
   if (sink.error().failed()) {
     out.error = sink.error();
   } else if (r.outcome == HttpResult::Outcome::Complete) {

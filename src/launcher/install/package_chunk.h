@@ -14,20 +14,20 @@ namespace vdh {
 
 struct Launcher;
 
-struct Trecho {
+struct PackageChunk {
   std::string url;
   std::string partial;  // the partial file
   int64_t size = 0;     // the package size S
   Sha256* digest = nullptr;
-  Progresso* meter = nullptr;
+  InstallMeter* meter = nullptr;
 };
 
-struct TrechoResult {
+struct ChunkResult {
   int64_t written = 0;  // bytes this chunk wrote
   Error error;          // Fatal kind: no retry can mend it
 };
 
 // `held` is the length of the partial file; the chunk advances it as it writes.
-TrechoResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const Trecho& t, int64_t& held);
+ChunkResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64_t& held);
 
 }  // namespace vdh

@@ -67,7 +67,7 @@ Error conferirHeld(Launcher& l, const CancelPtr& ctx, const std::string& parcial
                    Sha256& digest) {
   std::ifstream in(toPath(parcial), std::ios::binary);
   if (!in) return Error::plain("Não foi possível ler o download anterior. Tente de novo.");
-  Progresso meter(l, "conferindo", held);
+  InstallMeter meter(l, "conferindo", held);
   Reader src = [&in](char* buf, size_t cap) {
     ReadResult r;
     in.read(buf, static_cast<std::streamsize>(cap));
@@ -91,10 +91,10 @@ std::string urlDoPacote(const Launcher& l, const ClientPkg& pkg) {
   return l.settings.server + "/download/" + escapePath(pkg.Path);
 }
 
-Error baixarTudo(Launcher& l, const CancelPtr& ctx, const Trecho& t, int64_t& held) {
+Error baixarTudo(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64_t& held) {
   int falhas = 0;
   while (held < t.size) {
-    TrechoResult r = baixarTrecho(l, ctx, t, held);
+    ChunkResult r = baixarTrecho(l, ctx, t, held);
     if (r.error.ok()) continue;
     if (ctx->cancelled()) return Error::cancelled();
     if (r.error.is(ErrorKind::Fatal)) return Error::plain(r.error.text);
@@ -138,8 +138,8 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
     }
   }
 
-  Progresso meter(l, "baixando", size, held);
-  Trecho t{urlDoPacote(l, pkg), parcial, size, digest.get(), &meter};
+  InstallMeter meter(l, "baixando", size, held);
+  PackageChunk t{urlDoPacote(l, pkg), parcial, size, digest.get(), &meter};
   if (Error e = baixarTudo(l, ctx, t, held); e.failed()) return e;
 
   if (digest && !equalFold(digest->hexDigest(), hash)) {

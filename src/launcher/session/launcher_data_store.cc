@@ -6,7 +6,7 @@
 
 namespace vdh {
 
-DadosLauncher Dados::get() const {
+LauncherData Dados::get() const {
   std::lock_guard lock(mu_);
   return d_;
 }
@@ -23,7 +23,7 @@ void Dados::setPastaClient(std::string v) {
 
 void Dados::load(const std::string& path) {
   auto text = readWholeFile(path);
-  DadosLauncher d = text.ok() ? decodeDados(text.value) : DadosLauncher{};
+  LauncherData d = text.ok() ? decodeDados(text.value) : LauncherData{};
   std::lock_guard lock(mu_);
   d_ = std::move(d);
 }

@@ -11,7 +11,7 @@ namespace vdh {
 
 class Dados {
  public:
-  DadosLauncher get() const;
+  LauncherData get() const;
   void setIdioma(std::string v);
   void setPastaClient(std::string v);
 
@@ -22,7 +22,7 @@ class Dados {
  private:
   mutable std::mutex mu_;  // the data lock
   std::mutex saveMu_;
-  DadosLauncher d_;
+  LauncherData d_;
 };
 
 struct Launcher;

@@ -1,0 +1,279 @@
+#include "launcher/install/install_task.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "base/files.h"
+#include "formats/launcher_data.h"
+#include "launcher/client/client_folder.h"
+#include "launcher/session/launcher.h"
+#include "support/install_rig.h"
+#include "support/posix_shell.h"
+
+namespace vdh {
+namespace {
+
+using test::Reply;
+
+const char* const kPausado =
+    "Download pausado. O que já foi baixado fica guardado: clique em Instalar client para "
+    "continuar de onde parou.";
+
+// A client package as the server publishes it: wrapped in a folder of its own.
+std::string makePackage(const test::Sandbox& box) {
+  box.write("fonte/Cliente/system/q4.exe", test::packageBytes(200 * 1024));
+  box.write("fonte/Cliente/system/vdh_client.ini", "[vdh]\n");
+  box.write("fonte/Cliente/maps/Vordhelm.map", test::packageBytes(90 * 1024));
+  EXPECT_TRUE(test::sh("cd fonte && zip -qr ../pacote.zip Cliente", box.dir()));
+  return box.read("pacote.zip");
+}
+
+class InstallFlow : public ::testing::Test {
+ protected:
+  InstallFlow() {
+    auto& l = rig.l;
+    auto& box = rig.box;
+    l.exePath = box.write("app/Vordhelm-Launcher", "#!/bin/sh\n");
+    l.exeDir = box.path("app");
+    box.write("app/launcher.ini", "servidor=" + rig.server.origin() + "\n");
+    l.dataDir = box.path("data");
+    makeDirs(l.dataDir);
+    l.setClientDir(l.exeDir);
+    makeDirs(box.path("Desktop"));
+    setenv("XDG_DESKTOP_DIR", box.path("Desktop").c_str(), 1);
+    rig.env.vars["HOME"] = box.path("home");
+
+    zip = makePackage(box);
+    rig.server.serve("/download/cliente/pacote.zip", Reply::ok(zip));
+    serveManifest(manifestWithClient());
+    folder = box.path("jogos/Q4 Vord Helm");
+  }
+  // The install task runs detached and, after a success, goes on with an update
+  // run: the launcher must outlive both.
+  ~InstallFlow() override {
+    if (!rig.log.named("onInstalled").empty()) {
+      test::waitFor([&] { return !rig.log.named("onDone").empty(); });
+    }
+    test::waitFor([&] { return !rig.l.work.isWorking(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unsetenv("XDG_DESKTOP_DIR");
+  }
+
+  std::string manifestWithClient() const {
+    Json m = {
+        {"files", Json::array({{{"path", "system/q4.exe"},
+                                {"size", 200 * 1024},
+                                {"sha256", test::sha256Hex(test::packageBytes(200 * 1024))}}})},
+        {"client",
+         {{"path", "cliente/pacote.zip"},
+          {"size", zip.size()},
+          {"sha256", test::sha256Hex(zip)},
+          {"unpacked", 290 * 1024}}}};
+    return m.dump();
+  }
+  void serveManifest(const std::string& json) {
+    rig.server.serve("/api/launcher", Reply::ok(json));
+  }
+
+  // Clicks the install button and waits for the install task's own ending.
+  std::string install(const std::string& typed) {
+    rig.log.clear();
+    EXPECT_EQ(instalarBotao(rig.l, typed), "");
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+          return !rig.log.named("onInstalled").empty() || !rig.log.named("onInstallError").empty();
+        },
+        std::chrono::milliseconds(20000)));
+    auto err = rig.log.texts("onInstallError");
+    return err.empty() ? "" : err[0];
+  }
+
+  std::string installed(const std::string& rel) const { return joinPath(folder, rel); }
+
+  test::InstallRig rig;
+  std::string zip;
+  std::string folder;
+};
+
+TEST_F(InstallFlow, InstallsTheClientCopiesTheLauncherAndMakesTheShortcut) {
+  ASSERT_EQ(install("  \"" + folder + "/\"  "), "");
+  auto done = rig.log.named("onInstalled");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].args[0], "Client instalado em " + folder +
+                                 ". Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho.");
+  EXPECT_TRUE(done[0].args[1].is_object());
+  EXPECT_EQ(rig.log.texts("onStage").front(), "Consultando o client no servidor…");
+
+  EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
+  EXPECT_TRUE(exists(installed("maps/Vordhelm.map")));
+  EXPECT_FALSE(exists(installed("Cliente")));
+  EXPECT_TRUE(exists(installed("Vordhelm-Launcher")));
+  EXPECT_TRUE(exists(installed("launcher.ini")));
+  EXPECT_FALSE(exists(installed("pacote.zip")));
+  EXPECT_FALSE(exists(installed("pacote.zip.part")));
+  EXPECT_FALSE(exists(installed("pacote.zip.part.json")));
+  EXPECT_TRUE(exists(rig.box.path("Desktop/Q4 Vord Helm.desktop")));
+  EXPECT_EQ(rig.l.clientDir(), folder);
+  EXPECT_EQ(rig.l.dados.get().PastaClient, folder);
+
+  // The ordinary update run follows and finds the new client current.
+  ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onDone").empty(); }));
+  EXPECT_EQ(rig.log.named("onDone")[0].args[1], "Seu client está atualizado.");
+  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+}
+
+TEST_F(InstallFlow, MentionsTheOldClientBesideTheLauncher) {
+  rig.box.write("app/system/q4.exe", "velho");
+  ASSERT_EQ(install(folder), "");
+  EXPECT_EQ(rig.log.named("onInstalled")[0].args[0],
+            "Client instalado em " + folder +
+                ". Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho. O client antigo não é "
+                "mais usado e pode ser apagado.");
+}
+
+TEST_F(InstallFlow, WithoutADesktopFolderTheMessageLeavesTheShortcutOut) {
+  setenv("XDG_DESKTOP_DIR", rig.box.path("nao-existe").c_str(), 1);
+  ASSERT_EQ(install(folder), "");
+  EXPECT_EQ(rig.log.named("onInstalled")[0].args[0], "Client instalado em " + folder + ".");
+}
+
+TEST_F(InstallFlow, TheButtonRefusesBadFoldersAndASecondJob) {
+  rig.box.write("antigo/system/q4.exe", "velho");
+  struct Case {
+    std::string typed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"jogos/Q4",
+       "Escolha uma pasta completa, por exemplo " + rig.box.path("home") + "/Q4 Vord Helm."},
+      {"/", "Escolha uma pasta, não a raiz do disco (ex.: /Q4 Vord Helm)."},
+      {rig.box.path("antigo"),
+       "Essa é a pasta do client antigo. Escolha uma pasta separada para o client novo."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(instalarBotao(rig.l, c.typed), c.message) << c.typed;
+
+  rig.box.write("antigo/system/vdh_client.ini", "");
+  rig.server.serve("/api/launcher", Reply::ok("{}").delayHeaders(std::chrono::milliseconds(300)));
+  EXPECT_EQ(instalarBotao(rig.l, rig.box.path("antigo")), "") << "a complete client is fine";
+  EXPECT_EQ(instalarBotao(rig.l, folder), "Aguarde: o launcher já está trabalhando.");
+  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+  EXPECT_EQ(rig.server.hits("/api/launcher"), 1);
+}
+
+TEST_F(InstallFlow, FailuresBeforeTheDownloadEndTheTaskWithTheirMessage) {
+  rig.box.write("arquivo", "não é pasta");
+  struct Case {
+    const char* name;
+    Reply manifest;
+    std::string folder;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"server error", Reply::withStatus(500), folder,
+       "Não foi possível falar com o servidor. Verifique sua internet e tente de novo."},
+      {"not JSON", Reply::ok("<html>"), folder,
+       "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"page only", Reply::ok(R"({"client":{"pagina":"https://q4.example/baixar"}})"), folder,
+       "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"size zero", Reply::ok(R"({"client":{"path":"c/p.zip","size":0}})"), folder,
+       "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"drive-relative package name", Reply::ok(R"({"client":{"path":"C:evil.zip","size":9}})"),
+       folder, "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"package name with a stream", Reply::ok(R"({"client":{"path":"c/p.zip:s","size":9}})"),
+       folder, "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"package name of a device", Reply::ok(R"({"client":{"path":"c/CON","size":9}})"), folder,
+       "O download do client ainda não está disponível. Tente de novo mais tarde."},
+      {"folder under a file", Reply::ok(manifestWithClient()), rig.box.path("arquivo/Q4"),
+       "Não foi possível criar a pasta " + rig.box.path("arquivo/Q4") +
+           ". Escolha outra pasta (ex.: " + rig.box.path("home") + "/Q4 Vord Helm)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.server.serve("/api/launcher", c.manifest);
+    EXPECT_EQ(install(c.folder), c.message);
+    EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+  }
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
+}
+
+TEST_F(InstallFlow, AFolderWithoutWritePermissionIsRefusedByTheWriteTest) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  makeDirs(folder);
+  ASSERT_TRUE(test::sh("chmod 555 " + test::shq(folder)));
+  EXPECT_EQ(install(folder), "Sem permissão para gravar em " + folder + ". Escolha outra pasta.");
+}
+
+TEST_F(InstallFlow, PausingKeepsTheBytesAndTheNextClickContinues) {
+  rig.server.serve("/download/cliente/pacote.zip",
+                   {Reply::ok(zip).stallAt(100000), Reply::ok(zip)});
+  rig.log.clear();
+  ASSERT_EQ(instalarBotao(rig.l, folder), "");
+  ASSERT_TRUE(test::waitFor([&] {
+    auto st = statFile(installed("pacote.zip.part"));
+    return st.ok() && st.value.size == 100000;
+  }));
+  cancelarInstalacao(rig.l);
+  cancelarInstalacao(rig.l);  // a second press changes nothing
+  ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
+  EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
+  EXPECT_FALSE(rig.l.work.isWorking());
+  EXPECT_TRUE(exists(installed("pacote.zip.part.json")));
+  // The folder is remembered before any download.
+  EXPECT_NE(readWholeFile(joinPath(rig.l.dataDir, "launcher.json")).value.find("Q4 Vord Helm"),
+            std::string::npos);
+
+  ASSERT_EQ(install(folder), "");
+  auto reqs = rig.server.requests("/download/cliente/pacote.zip");
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].range, "bytes=100000-");
+  EXPECT_TRUE(exists(installed("system/q4.exe")));
+}
+
+TEST_F(InstallFlow, APackageAlreadyInTheFolderIsNotDownloadedAgain) {
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip", zip);
+  ASSERT_EQ(install(folder), "");
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
+  EXPECT_TRUE(exists(installed("system/q4.exe")));
+  EXPECT_FALSE(exists(installed("pacote.zip")));
+}
+
+TEST_F(InstallFlow, AnInstallCutShortIsOfferedAgainAndFinishes) {
+  // As a kill during the extraction leaves it: the package, its resume
+  // record and the files that mark a client, but no launcher copy.
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip", zip);
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip.part.json",
+                Json{{"size", zip.size()}, {"sha256", test::sha256Hex(zip)}}.dump());
+  rig.box.write("jogos/Q4 Vord Helm/system/q4.exe", "metade");
+  rig.box.write("jogos/Q4 Vord Helm/system/vdh_client.ini", "[vdh]\n");
+  rig.l.dados.setPastaClient(folder);
+  resolveClient(rig.l);
+  EXPECT_FALSE(temClient(rig.l, folder)) << "a folder with a resume record is unfinished";
+  EXPECT_EQ(rig.l.clientDir(), "");
+  EXPECT_EQ(pastaSugerida(rig.l), folder) << "the offer comes back with the same folder";
+
+  ASSERT_EQ(install(folder), "");
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
+  EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
+  EXPECT_TRUE(exists(installed("Vordhelm-Launcher")));
+  EXPECT_FALSE(exists(installed("pacote.zip")));
+  EXPECT_FALSE(exists(installed("pacote.zip.part.json")));
+  EXPECT_TRUE(temClient(rig.l, folder));
+  EXPECT_EQ(rig.l.clientDir(), folder);
+}
+
+TEST_F(InstallFlow, CancellingWhileTheManifestIsFetchedPausesAtTheDownload) {
+  rig.server.serve("/api/launcher",
+                   Reply::ok(manifestWithClient()).delayHeaders(std::chrono::milliseconds(300)));
+  rig.log.clear();
+  ASSERT_EQ(instalarBotao(rig.l, folder), "");
+  cancelarInstalacao(rig.l);
+  ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
+  EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
+}
+
+}  // namespace
+}  // namespace vdh

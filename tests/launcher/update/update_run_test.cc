@@ -1,0 +1,404 @@
+#include "launcher/update/update_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+
+#include "base/files.h"
+#include "launcher/session/launcher.h"
+#include "ports/sha256.h"
+#include "support/sandbox.h"
+#include "support/test_platform.h"
+#include "support/test_server.h"
+#include "support/update_support.h"
+
+namespace vdh {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Reply;
+
+std::string sha256Of(const std::string& data) {
+  Sha256 sha;
+  sha.update(data.data(), data.size());
+  return sha.hexDigest();
+}
+
+// One event as the recording sink writes it.
+template <class... A>
+std::string ev(const std::string& name, A&&... args) {
+  return name + " " + Json::array({Json(std::forward<A>(args))...}).dump();
+}
+
+const std::string kConsulting = ev("onStage", "Consultando atualizações…");
+const std::string kUpToDate = ev("onDone", true, "Seu client está atualizado.");
+const std::string kSelfUpdating = ev("onStage", "Atualizando o launcher…");
+const std::string kNoServer = ev(
+    "onDone", false,
+    "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente mais "
+    "tarde.");
+const std::string kIncomplete =
+    ev("onDone", false, "A lista de atualizações veio incompleta. Tente de novo.");
+
+const std::string kOldBuild = "#!/bin/sh\nexit 0\n";
+// The new build proves that it ran, and where.
+const std::string kNewBuild = "#!/bin/sh\npwd > started-in\n";
+
+struct Published {
+  Published(std::string p, std::string c, std::string d = "", bool here = true)
+      : path(std::move(p)), content(std::move(c)), onDisk(std::move(d)), present(here) {}
+
+  std::string path;     // as the manifest gives it
+  std::string content;  // what the server serves
+  std::string onDisk;   // what the client holds, when not the content itself
+  bool present;         // false: missing from the client
+};
+
+class UpdateRunTest : public test::SandboxTest {
+ protected:
+  UpdateRunTest() : l(platform) {
+    platform.exePath = box.write("launcher/Vordhelm-Launcher", kOldBuild);
+    chmod(platform.exePath.c_str(), 0755);
+    l.exePath = platform.exePath;
+    l.exeDir = box.path("launcher");
+    l.timings.downloadRetryPause = 10ms;
+    l.timings.manifestLimit = 500ms;
+    l.settings.server = server.origin();
+    l.http = newHttpClient(HttpClientSettings{});
+    l.dataDir = box.path("data");
+    makeDirs(l.dataDir);
+    l.setClientDir(box.path("client"));
+    box.write("client/system/q4.exe", "game");
+    box.write("client/system/vdh_client.ini", "");
+    l.events = &events;
+    l.w = &view;
+    l.cache.setHasher([this](const std::string& path) {
+      ++hashed;
+      return fileHash(path);
+    });
+  }
+
+  // Serves the files and a manifest that lists them, with `extra` members merged in.
+  void publish(const std::vector<Published>& files, Json extra = Json::object()) {
+    Json list = Json::array();
+    for (const auto& f : files) {
+      list.push_back({{"path", f.path},
+                      {"size", static_cast<int64_t>(f.content.size())},
+                      {"sha256", sha256Of(f.content)}});
+      std::string url = "/atualizacoes/" + f.path;
+      for (auto& c : url) c = c == '\\' ? '/' : c;
+      server.serve(url, Reply::ok(f.content));
+      if (f.present) box.write("client/" + f.path, f.onDisk.empty() ? f.content : f.onDisk);
+    }
+    Json manifest = {{"files", list}};
+    for (auto& [k, v] : extra.items()) manifest[k] = v;
+    server.serve("/api/launcher", Reply::ok(manifest.dump()));
+  }
+
+  void publishLauncher(const std::string& build, const std::string& sha) {
+    server.serve("/launcher/Vordhelm-Launcher", Reply::ok(build));
+    launcherEntry = {{"path", "Vordhelm-Launcher"}, {"size", 1}, {"sha256", sha}};
+  }
+
+  std::vector<std::string> run(bool full = false) {
+    events.clear();
+    update(l, full);
+    EXPECT_FALSE(l.work.isWorking());
+    return events.lines();
+  }
+
+  Json savedCache() { return Json::parse(box.read("data/arquivos.json"), nullptr, false); }
+
+  test::TestServer server;
+  test::SpawnStarter starter;
+  test::RecordingWebView view;
+  test::RecordingSink events;
+  Platform platform = vdh::test::testPlatform({.process = &starter});
+  Launcher l;
+  std::atomic<int> hashed{0};
+  Json launcherEntry;
+};
+
+TEST_F(UpdateRunTest, UpToDateClientIsVerifiedThroughTheCache) {
+  publish({{"System/a.u", "abc"}, {"Maps\\b.unr", "xyz"}});
+  const std::vector<std::string> want{kConsulting, ev("onCheck", 1, 2, "System/a.u"),
+                                      ev("onCheck", 2, 2, "Maps\\b.unr"), kUpToDate};
+  EXPECT_EQ(run(), want);
+  EXPECT_EQ(hashed, 2);
+  Json saved = savedCache();
+  EXPECT_EQ(saved["System\\a.u"]["hash"], sha256Of("abc"));
+  EXPECT_EQ(saved["Maps\\b.unr"]["size"], 3);
+
+  EXPECT_EQ(run(), want);
+  EXPECT_EQ(hashed, 2) << "an unchanged client is not read again";
+
+  EXPECT_EQ(run(true), want);
+  EXPECT_EQ(hashed, 4) << "a full check hashes every file again";
+}
+
+TEST_F(UpdateRunTest, DeletedFileIsDownloadedAgain) {
+  publish({{"System/a.u", "abc"}, {"Maps\\b.unr", "xyzw", "", false}});
+  EXPECT_EQ(run(),
+            (std::vector<std::string>{
+                kConsulting, ev("onCheck", 1, 2, "System/a.u"), ev("onCheck", 2, 2, "Maps\\b.unr"),
+                ev("onStage", "Baixando 1 de 1: Maps\\b.unr"), ev("onProgress", 4, 4),
+                ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados.")}));
+  EXPECT_EQ(box.read("client/Maps/b.unr"), "xyzw");
+  EXPECT_EQ(savedCache()["Maps\\b.unr"]["hash"], sha256Of("xyzw"));
+  EXPECT_EQ(run(), (std::vector<std::string>{kConsulting, ev("onCheck", 1, 2, "System/a.u"),
+                                             ev("onCheck", 2, 2, "Maps\\b.unr"), kUpToDate}));
+}
+
+TEST_F(UpdateRunTest, ChangedFileIsReplacedWithUpperCaseHashInTheManifest) {
+  std::string fresh = "new bytes";
+  server.serve("/atualizacoes/System/a.u", Reply::ok(fresh));
+  box.write("client/System/a.u", "old bytes");
+  Json entry = {{"path", "System/a.u"}, {"size", 100}, {"sha256", sha256Of(fresh)}};
+  for (auto& c : entry["sha256"].get_ref<std::string&>()) c = static_cast<char>(std::toupper(c));
+  server.serve("/api/launcher", Reply::ok(Json{{"files", {entry}}}.dump()));
+  auto lines = run();
+  EXPECT_EQ(lines.back(), ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
+  EXPECT_EQ(events.named("onProgress"), std::vector<std::string>{ev("onProgress", 9, 100)});
+  EXPECT_EQ(box.read("client/System/a.u"), fresh);
+  EXPECT_EQ(savedCache()["System\\a.u"]["hash"], sha256Of(fresh));
+}
+
+TEST_F(UpdateRunTest, ServerTroubleEndsTheRunWithItsMessage) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string last;
+  };
+  const Case cases[] = {
+      {"not found", [] {}, kNoServer},
+      {"server error", [&] { server.serve("/api/launcher", Reply::withStatus(500, "{}")); },
+       kNoServer},
+      {"late headers", [&] { server.serve("/api/launcher", Reply::ok("{}").delayHeaders(1500ms)); },
+       kNoServer},
+      {"not json", [&] { server.serve("/api/launcher", Reply::ok("<html>")); }, kIncomplete},
+      {"wrong type",
+       [&] { server.serve("/api/launcher", Reply::ok(R"({"files":[{"size":"1"}]})")); },
+       kIncomplete},
+      {"cut short",
+       [&] { server.serve("/api/launcher", Reply::ok(R"({"files":[]})").cutAfter(5)); },
+       kIncomplete},
+      {"body slower than the limit",
+       [&] { server.serve("/api/launcher", Reply::ok(R"({"files":[]})").stallAt(8)); },
+       kIncomplete},
+      {"whole value, then the rest broke off",
+       [&] { server.serve("/api/launcher", Reply::ok(R"({"files":[]} and more)").cutAfter(14)); },
+       kUpToDate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.serve("/api/launcher", Reply::withStatus(404));
+    c.arrange();
+    EXPECT_EQ(run(), (std::vector<std::string>{kConsulting, c.last}));
+    if (c.last != kUpToDate) {
+      EXPECT_FALSE(box.exists("data/arquivos.json"));
+    }
+    server.release();
+  }
+}
+
+TEST_F(UpdateRunTest, UnreachableServer) {
+  server.stop();
+  EXPECT_EQ(run(), (std::vector<std::string>{kConsulting, kNoServer}));
+}
+
+TEST_F(UpdateRunTest, NewsGoToThePageOnlyWhenThereAreSome) {
+  publish({{"System/a.u", "abc"}},
+          {{"news", Json::array({{{"date", "01/02"}, {"title", "Oi"}, {"text", "t"}}, 7})}});
+  auto lines = run();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1],
+            ev("onNews", Json::array({{{"date", "01/02"}, {"title", "Oi"}, {"text", "t"}}, 7})));
+  publish({{"System/a.u", "abc"}}, {{"news", Json::array()}});
+  run();
+  EXPECT_TRUE(events.named("onNews").empty());
+}
+
+// Entry 3 is refused by the path rules and entry 5 belongs to a language pack:
+// neither is checked, but both count in the numbering.
+TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
+  box.write("client/system/vdh_idioma/en/Core.int", "english");
+  publish({{"System/a.u", "1"},
+           {"System/b.u", "2"},
+           {"..abc/x.u", "3", "", false},
+           {"Maps/c.unr", "4"},
+           {"System/Core.int", "portuguese", "english"},
+           {"system/vdh_idioma/pt/Core.int", "portuguese"},
+           {"Music/m7.umx", "7"},
+           {"Music/m8.umx", "8"},
+           {"Music/m9.umx", "9"},
+           {"Music/m10.umx", "10"}});
+  auto lines = run();
+  auto checks = events.named("onCheck");
+  const std::vector<std::string> want{
+      ev("onCheck", 1, 10, "System/a.u"),   ev("onCheck", 2, 10, "System/b.u"),
+      ev("onCheck", 4, 10, "Maps/c.unr"),   ev("onCheck", 6, 10, "system/vdh_idioma/pt/Core.int"),
+      ev("onCheck", 7, 10, "Music/m7.umx"), ev("onCheck", 8, 10, "Music/m8.umx"),
+      ev("onCheck", 9, 10, "Music/m9.umx"), ev("onCheck", 10, 10, "Music/m10.umx")};
+  EXPECT_EQ(checks, want);
+  EXPECT_EQ(lines.back(), kUpToDate);
+  EXPECT_EQ(box.read("client/System/Core.int"), "english") << "an applied pack is left alone";
+  EXPECT_EQ(server.hits("/atualizacoes/System/Core.int"), 0);
+}
+
+TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunWithoutSaving) {
+  publish({{"A/one.u", "111", "", false},
+           {"A/two.u", "2222", "", false},
+           {"A/three.u", "33333", "", false},
+           {"A/kept.u", "k"}});
+  server.serve("/atualizacoes/A/two.u", Reply::withStatus(404));
+  auto lines = run();
+  const std::vector<std::string> tail{
+      ev("onStage", "Baixando 1 de 3: A/one.u"), ev("onProgress", 3, 12),
+      ev("onStage", "Baixando 2 de 3: A/two.u"),
+      ev("onDone", false, "Falha ao baixar A/two.u. Verifique sua internet e tente de novo.")};
+  ASSERT_GE(lines.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), tail);
+  EXPECT_EQ(server.hits("/atualizacoes/A/two.u"), 3);
+  EXPECT_EQ(server.hits("/atualizacoes/A/three.u"), 0);
+  EXPECT_EQ(box.read("client/A/one.u"), "111");
+  Json saved = savedCache();
+  EXPECT_TRUE(saved.contains("A\\kept.u")) << "saved after verification";
+  EXPECT_FALSE(saved.contains("A\\one.u")) << "not saved after the failed download";
+  EXPECT_EQ(l.cache.snapshot().count("A\\one.u"), 1u) << "but known in memory";
+}
+
+TEST_F(UpdateRunTest, ProgressFallsBackWhenAnAttemptIsDiscarded) {
+  publish({{"A/one.u", "12345", "", false}});
+  server.serve("/atualizacoes/A/one.u", {Reply::ok("12345").cutAfter(2), Reply::ok("12345")});
+  auto lines = run();
+  EXPECT_EQ(events.named("onProgress"),
+            (std::vector<std::string>{ev("onProgress", 2, 5), ev("onProgress", 0, 5),
+                                      ev("onProgress", 5, 5)}));
+  EXPECT_EQ(lines.back(), ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
+}
+
+TEST_F(UpdateRunTest, RunDuringARunRaisesNothing) {
+  l.timings.manifestLimit = 10s;
+  server.serve("/api/launcher", Reply::ok(R"({"files":[]})").delayHeaders(1000ms));
+  startUpdate(l, false);
+  ASSERT_TRUE(server.waitForHits("/api/launcher", 1));
+  ASSERT_TRUE(l.work.isWorking());
+  update(l, false);
+  EXPECT_EQ(events.lines(), std::vector<std::string>{kConsulting});
+  ASSERT_TRUE(test::waitFor([&] { return !l.work.isWorking(); }));
+  EXPECT_EQ(events.lines(), (std::vector<std::string>{kConsulting, kUpToDate}));
+  EXPECT_EQ(server.hits("/api/launcher"), 1);
+
+  events.clear();
+  ASSERT_TRUE(l.work.tryBegin());  // an install at work
+  update(l, false);
+  EXPECT_TRUE(events.lines().empty());
+  EXPECT_EQ(server.hits("/api/launcher"), 1);
+  l.work.end();
+}
+
+TEST_F(UpdateRunTest, SelfUpdateStartsTheNewBuildAndEndsTheRun) {
+  box.write("launcher/Vordhelm-Launcher.old", "left from an earlier update");
+  publishLauncher(kNewBuild, sha256Of(kNewBuild));
+  publish({{"System/a.u", "abc"}}, {{"launcher", launcherEntry}});
+  EXPECT_EQ(run(), (std::vector<std::string>{kConsulting, kSelfUpdating}));
+  const std::string exe = platform.exePath;
+  EXPECT_EQ(box.read("launcher/Vordhelm-Launcher"), kNewBuild);
+  EXPECT_EQ(box.read("launcher/Vordhelm-Launcher.old"), kOldBuild);
+  EXPECT_FALSE(box.exists("launcher/Vordhelm-Launcher.new"));
+  EXPECT_FALSE(box.exists("launcher/Vordhelm-Launcher.new.part"));
+  ASSERT_TRUE(test::waitFor([&] { return box.read("launcher/started-in").size() > 0; }));
+  EXPECT_EQ(box.read("launcher/started-in"), box.path("launcher") + "\n");
+  ASSERT_EQ(starter.started.size(), 1u);
+  EXPECT_EQ(starter.started[0].program, exe);
+  EXPECT_TRUE(starter.started[0].args.empty());
+  EXPECT_EQ(view.terminated, 0) << "the loop is ended on the UI thread";
+  view.runPosted();
+  EXPECT_EQ(view.terminated, 1);
+  EXPECT_TRUE(l.cache.snapshot().empty()) << "the launcher is no client file";
+}
+
+TEST_F(UpdateRunTest, MatchingOrUnpublishedLauncherHashLeavesTheLauncherAlone) {
+  std::string upperSha = sha256Of(kOldBuild);
+  for (auto& c : upperSha) c = static_cast<char>(std::toupper(c));
+  for (const std::string& sha : {upperSha, std::string()}) {
+    SCOPED_TRACE(sha);
+    publishLauncher(kNewBuild, sha);
+    publish({{"System/a.u", "abc"}}, {{"launcher", launcherEntry}});
+    EXPECT_EQ(run(), (std::vector<std::string>{kConsulting, ev("onCheck", 1, 1, "System/a.u"),
+                                               kUpToDate}));
+    EXPECT_EQ(server.hits("/launcher/Vordhelm-Launcher"), 0);
+  }
+  EXPECT_EQ(box.read("launcher/Vordhelm-Launcher"), kOldBuild);
+}
+
+// Whatever goes wrong, the run goes on as if the launcher were current.
+TEST_F(UpdateRunTest, SelfUpdateFailuresAreSilent) {
+  struct Case {
+    const char* name;
+    std::string served;
+    std::string sha;
+    std::function<void()> arrange;
+    std::string exeAfter;
+    bool newLeftBehind;
+  };
+  const std::string garbage = "not a program at all";
+  const Case cases[] = {
+      {"corrupted download", "bytes that do not match", sha256Of(kNewBuild), [] {}, kOldBuild,
+       false},
+      {"old build cannot be set aside", kNewBuild, sha256Of(kNewBuild),
+       [&] { box.write("launcher/Vordhelm-Launcher.old/blocker", ""); }, kOldBuild, false},
+      {"new build cannot start", garbage, sha256Of(garbage), [] {}, garbage, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(toPath(box.path("launcher")), ec);
+    box.write("launcher/Vordhelm-Launcher", kOldBuild);
+    chmod(platform.exePath.c_str(), 0755);
+    c.arrange();
+    publishLauncher(c.served, c.sha);
+    publish({{"System/a.u", "abc"}}, {{"launcher", launcherEntry}});
+    EXPECT_EQ(run(), (std::vector<std::string>{kConsulting, kSelfUpdating,
+                                               ev("onCheck", 1, 1, "System/a.u"), kUpToDate}));
+    EXPECT_EQ(box.read("launcher/Vordhelm-Launcher"), c.exeAfter);
+    EXPECT_EQ(box.exists("launcher/Vordhelm-Launcher.new"), c.newLeftBehind);
+    EXPECT_FALSE(box.exists("launcher/Vordhelm-Launcher.new.part"));
+    EXPECT_EQ(view.postedCount(), 0u);
+  }
+}
+
+TEST_F(UpdateRunTest, WithoutClientTheOfferFollowsAFailedSelfUpdate) {
+  std::error_code ec;
+  fs::remove(toPath(box.path("client/system/vdh_client.ini")), ec);
+  publishLauncher("corrupted", sha256Of(kNewBuild));
+  publish({{"System/a.u", "abc", "", false}},
+          {{"launcher", launcherEntry},
+           {"client", {{"path", "c.zip"}, {"size", 10}, {"unpacked", 20}}}});
+  auto lines = run();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], kConsulting);
+  EXPECT_EQ(lines[1], kSelfUpdating);
+  ASSERT_TRUE(lines[2].starts_with("onNeedClient "));
+  Json offer = Json::parse(lines[2].substr(13))[0];
+  EXPECT_EQ(offer["disponivel"], true);
+  EXPECT_EQ(offer["tamanho"], 10);
+  EXPECT_EQ(offer["extraido"], 20);
+  EXPECT_TRUE(offer.contains("antigo"));
+  EXPECT_TRUE(offer.contains("pasta"));
+  EXPECT_FALSE(box.exists("data/arquivos.json"));
+}
+
+TEST_F(UpdateRunTest, SideFilesOfCurrentFilesAreRemoved) {
+  // An earlier run was cut while it fetched another version of a.u; the
+  // file has since become current, so nothing else would remove the side file.
+  publish({{"System/a.u", "abc"}});
+  box.write("client/System/a.u.part", std::string(4096, 'x'));
+  EXPECT_EQ(run().back(), kUpToDate);
+  EXPECT_FALSE(box.exists("client/System/a.u.part"));
+  EXPECT_EQ(box.read("client/System/a.u"), "abc");
+}
+
+}  // namespace
+}  // namespace vdh
