@@ -4,24 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
-#include "ports/sha256.h"
+#include "ports/sha256_file.h"
 
 namespace vdh::publish {
 
 Result<std::string> hashFile(const std::string& file,
                              const std::function<void(int64_t)>& progress) {
-  std::ifstream in(toPath(file), std::ios::binary);
-  if (!in) return Result<std::string>::failure(Error::plain(file + ": " + lastSystemError()));
-  Sha256 sha;
-  std::string buf(1 << 20, '\0');
-  while (in) {
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    auto n = static_cast<size_t>(in.gcount());
-    sha.update(buf.data(), n);
-    if (progress && n > 0) progress(static_cast<int64_t>(n));
-  }
-  if (in.bad()) return Result<std::string>::failure(Error::plain(file + ": " + lastSystemError()));
-  return Result<std::string>::success(sha.hexDigest());
+  auto h = sha256OfFile(file, progress);
+  if (!h.ok()) return Result<std::string>::failure(Error::plain(file + ": " + h.error.text));
+  return h;
 }
 
 void HashStore::load() {

@@ -8,24 +8,12 @@
 #include "base/json.h"
 #include "base/json_depth.h"
 #include "base/json_strict.h"
-#include "ports/sha256.h"
+#include "ports/sha256_file.h"
 
 namespace vdh {
 
 Result<std::string> fileHash(const std::string& path) {
-  std::ifstream in(toPath(path), std::ios::binary);
-  if (!in) return Result<std::string>::failure(Error::plain(lastSystemError()));
-  Sha256 sha;
-  // Left uninitialised: zero-filling 1 MiB per file would cost more than hashing
-  // the small files that make up most of a client.
-  constexpr size_t kBlock = 1 << 20;
-  auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
-  while (in) {
-    in.read(buf.get(), static_cast<std::streamsize>(kBlock));
-    if (in.gcount() > 0) sha.update(buf.get(), static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) return Result<std::string>::failure(Error::plain(lastSystemError()));
-  return Result<std::string>::success(sha.hexDigest());
+  return sha256OfFile(path);
 }
 
 HashCache::HashCache() : hasher_(fileHash) {}
