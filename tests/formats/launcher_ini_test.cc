@@ -4,7 +4,7 @@
 
 #include "base/files.h"
 #include "launcher/install/launcher_copy.h"
-#include "launcher_fixture.h"
+#include "support/launcher_fixture.h"
 
 namespace vdh {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/files.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/session/launcher_data_store.h"
-#include "launcher_fixture.h"
+#include "support/launcher_fixture.h"
 
 namespace vdh {
 namespace {

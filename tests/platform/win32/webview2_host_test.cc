@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/win32/webview2_host.h"
+#include "platform/win32/win_test_util.h"
 #include "support/sandbox.h"
 #include "tests/platform/win32/webview2_standin/standin.h"
-#include "win_test_util.h"
 
 namespace vdh::win {
 namespace {
