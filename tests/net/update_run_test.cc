@@ -222,6 +222,7 @@ TEST_F(UpdateRunTest, NewsGoToThePageOnlyWhenThereAreSome) {
 // Entry 3 is refused by the path rules and entry 5 belongs to a language pack:
 // neither is checked, but both count in the numbering.
 TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
+  l.timings.checkGate = 0ms;  // every check reaches the page
   box.write("client/system/vdh_idioma/en/Core.int", "english");
   publish({{"System/a.u", "1"},
            {"System/b.u", "2"},
@@ -246,7 +247,9 @@ TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
   EXPECT_EQ(server.hits("/atualizacoes/System/Core.int"), 0);
 }
 
+// One download at a time: the run as it always was, file after file.
 TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunWithoutSaving) {
+  l.settings.downloads = 1;
   publish({{"A/one.u", "111", "", false},
            {"A/two.u", "2222", "", false},
            {"A/three.u", "33333", "", false},

@@ -1,0 +1,126 @@
+#include "launcher/update/download_pass.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "base/cancel.h"
+#include "base/rate_gate.h"
+#include "launcher/install/size_text.h"
+#include "launcher/session/launcher.h"
+#include "launcher/update/file_download.h"
+
+namespace vdh {
+
+namespace {
+
+constexpr int kMostAtOnce = 16;
+
+std::string downloadStage(size_t k, size_t m, const std::string& path) {
+  return "Baixando " + std::to_string(k) + " de " + std::to_string(m) + ": " + path;
+}
+
+// Shared by the workers: which file starts next, the summed progress and the
+// first failure. Events go out under the lock, so their order is the order in
+// which things happened.
+class Pass {
+ public:
+  Pass(Launcher& l, const std::vector<PendingFile>& files, int atOnce)
+      : l_(l),
+        files_(files),
+        atOnce_(atOnce),
+        gate_(atOnce > 1 ? l.timings.downloadGate : std::chrono::milliseconds(0)),
+        cancel_(CancelContext::root()) {
+    for (const auto& f : files) total_ += f.size;
+  }
+
+  Error run() {
+    const size_t workers = std::min(files_.size(), static_cast<size_t>(atOnce_));
+    if (workers <= 1) {
+      work();
+    } else {
+      std::vector<std::thread> threads;
+      for (size_t i = 0; i < workers; ++i) threads.emplace_back([this] { work(); });
+      for (auto& t : threads) t.join();
+    }
+    std::lock_guard lock(mu_);
+    sendHeldProgress();
+    return failure_;
+  }
+
+ private:
+  void work() {
+    const DownloadProgress progress = [this](int64_t amount) { onProgress(amount); };
+    for (;;) {
+      size_t k = 0;
+      {
+        std::lock_guard lock(mu_);
+        if (failure_.failed() || next_ == files_.size()) return;
+        k = next_++;
+        ++inFlight_;
+        l_.emit("onStage", downloadStage(k + 1, files_.size(), files_[k].path));
+      }
+      const PendingFile& f = files_[k];
+      Error err = download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_);
+      std::lock_guard lock(mu_);
+      --inFlight_;
+      if (err.failed() && failure_.ok()) {
+        failure_ = std::move(err);
+        cancel_->cancel();
+      }
+    }
+  }
+
+  void onProgress(int64_t amount) {
+    std::lock_guard lock(mu_);
+    done_ += amount;
+    held_ = true;
+    // A fall goes out at once: the bar never shows bytes that were thrown away.
+    if (amount < 0 || gate_.pass()) sendHeldProgress();
+  }
+
+  void sendHeldProgress() {
+    if (!held_) return;
+    held_ = false;
+    if (inFlight_ > 1) {
+      l_.emit("onProgress", done_, total_, inFlight_);
+    } else {
+      l_.emit("onProgress", done_, total_);
+    }
+  }
+
+  Launcher& l_;
+  const std::vector<PendingFile>& files_;
+  const int atOnce_;
+  std::mutex mu_;
+  RateGate gate_;
+  CancelPtr cancel_;
+  size_t next_ = 0;
+  int inFlight_ = 0;
+  int64_t total_ = 0;
+  int64_t done_ = 0;
+  bool held_ = false;
+  Error failure_;
+};
+
+}  // namespace
+
+std::string passPreview(size_t count, int64_t bytes) {
+  const std::string size = bytes >= (int64_t{1} << 20)
+                               ? gb(bytes)
+                               : std::to_string(std::max<int64_t>(1, bytes >> 10)) + " KB";
+  return "Baixando " + std::to_string(count) + " arquivo(s), " + size + "…";
+}
+
+Error downloadPass(Launcher& l, const std::vector<PendingFile>& files) {
+  const int atOnce = std::clamp(l.settings.downloads, 1, kMostAtOnce);
+  // One file says all in its own stage: "Baixando 1 de 1: …".
+  if (atOnce > 1 && files.size() > 1) {
+    int64_t bytes = 0;
+    for (const auto& f : files) bytes += f.size;
+    l.emit("onStage", passPreview(files.size(), bytes));
+  }
+  return Pass(l, files, atOnce).run();
+}
+
+}  // namespace vdh
