@@ -193,7 +193,9 @@ TEST_F(ParallelUpdateTest, ProgressIsTheSumThinnedToTheGate) {
       sawSeveral = true;
     }
     // The last one may follow at once; the others keep the gate.
-    if (i + 2 < progress.size()) EXPECT_GE(progress[i + 1].at - e.at, 95ms) << i;
+    if (i + 2 < progress.size()) {
+      EXPECT_GE(progress[i + 1].at - e.at, 95ms) << i;
+    }
   }
   EXPECT_TRUE(sawSeveral);
 }
@@ -227,6 +229,26 @@ TEST_F(ParallelUpdateTest, FailureCancelsTheFilesUnderWayAndStartsNoOther) {
   auto progress = events.named("onProgress");
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().args[0], 4096) << "what the cancelled files held is taken back";
+}
+
+// A manifest naming one file twice: the second waits for the first instead of
+// writing into the same side file, so neither attempt is spoiled.
+TEST_F(ParallelUpdateTest, SameFileTwiceIsFetchedInTurn) {
+  l.settings.downloads = 4;
+  const std::string content(16 * 1024, 'd');
+  Json entry = {{"path", "Maps/dup.unr"}, {"size", 16 * 1024}, {"sha256", sha256Of(content)}};
+  Json other = {{"path", "Maps/other.unr"}, {"size", 1}, {"sha256", sha256Of("o")}};
+  server.serve("/api/launcher", Reply::ok(Json{{"files", {entry, entry, other}}}.dump()));
+  server.serve("/atualizacoes/Maps/dup.unr", Reply::ok(content).drip(2048, 20ms));
+  server.serve("/atualizacoes/Maps/other.unr", Reply::ok("o"));
+  update(l, false);
+  EXPECT_EQ(events.lines().back(),
+            ev("onDone", true, "Atualização concluída: 3 arquivo(s) atualizados."));
+  EXPECT_EQ(server.hits("/atualizacoes/Maps/dup.unr"), 2) << "no attempt was lost";
+  EXPECT_EQ(box.read("client/Maps/dup.unr"), content);
+  auto dups = server.requests("/atualizacoes/Maps/dup.unr");
+  ASSERT_EQ(dups.size(), 2u);
+  EXPECT_GE(dups[1].at - dups[0].at, 100ms) << "the second started after the first ended";
 }
 
 // Connections are kept and reused: no more are opened than run at once.

@@ -1,11 +1,14 @@
 #include "launcher/update/download_pass.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "base/cancel.h"
 #include "base/rate_gate.h"
+#include "base/text.h"
 #include "launcher/install/size_text.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/file_download.h"
@@ -54,20 +57,30 @@ class Pass {
     for (;;) {
       size_t k = 0;
       {
-        std::lock_guard lock(mu_);
+        std::unique_lock lock(mu_);
+        // Two entries naming one file (or, on Windows, names that differ only
+        // in case) would share a side file: the later waits for the earlier,
+        // and so does every file after it, keeping the start order.
+        placed_.wait(lock, [this] {
+          return failure_.failed() || next_ == files_.size() ||
+                 !busy_.contains(lowerText(files_[next_].cacheKey));
+        });
         if (failure_.failed() || next_ == files_.size()) return;
         k = next_++;
         ++inFlight_;
+        busy_.insert(lowerText(files_[k].cacheKey));
         l_.emit("onStage", downloadStage(k + 1, files_.size(), files_[k].path));
       }
       const PendingFile& f = files_[k];
       Error err = download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_);
       std::lock_guard lock(mu_);
       --inFlight_;
+      busy_.erase(lowerText(f.cacheKey));
       if (err.failed() && failure_.ok()) {
         failure_ = std::move(err);
         cancel_->cancel();
       }
+      placed_.notify_all();
     }
   }
 
@@ -93,6 +106,8 @@ class Pass {
   const std::vector<PendingFile>& files_;
   const int atOnce_;
   std::mutex mu_;
+  std::condition_variable placed_;
+  std::set<std::string> busy_;  // files under way, by lower-cased cache key
   RateGate gate_;
   CancelPtr cancel_;
   size_t next_ = 0;

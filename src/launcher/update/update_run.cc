@@ -96,10 +96,10 @@ std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
   // The page only needs to see the count move: one event per gate, and the
   // last one checked always, so that it ends on the true figure.
   RateGate gate(l.timings.checkGate);
-  std::optional<int64_t> held;
+  int64_t held = -1;  // the newest check not yet sent
   auto sendCheck = [&](int64_t i) {
     l.emit("onCheck", i + 1, n, files[static_cast<size_t>(i)].Path);
-    held.reset();
+    held = -1;
   };
   for (int64_t i = 0; i < n; ++i) {
     const RemoteFile& f = files[static_cast<size_t>(i)];
@@ -123,7 +123,7 @@ std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
       removeFile(dest + ".part");
     }
   }
-  if (held) sendCheck(*held);
+  if (held >= 0) sendCheck(held);
   return stale;
 }
 
