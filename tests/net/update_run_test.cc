@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <thread>
 
 #include "base/files.h"
 #include "launcher/session/launcher.h"
@@ -245,6 +246,31 @@ TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
   EXPECT_EQ(lines.back(), kUpToDate);
   EXPECT_EQ(box.read("client/System/Core.int"), "english") << "an applied pack is left alone";
   EXPECT_EQ(server.hits("/atualizacoes/System/Core.int"), 0);
+}
+
+// Checks slower than the gate: the page sees the count move a few times, in
+// rising order, and always the last file checked.
+TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
+  l.timings.checkGate = 50ms;
+  std::vector<Published> files;
+  for (int i = 0; i < 40; ++i) files.push_back({"Data/f" + std::to_string(i) + ".dat", "x"});
+  publish(files);
+  l.cache.setHasher([](const std::string& path) {
+    std::this_thread::sleep_for(5ms);
+    return fileHash(path);
+  });
+  EXPECT_EQ(run().back(), kUpToDate);
+  auto checks = events.named("onCheck");
+  ASSERT_GE(checks.size(), 2u);
+  EXPECT_LE(checks.size(), 7u) << "about 200 ms of checks, one event per 50 ms";
+  EXPECT_EQ(checks.front(), ev("onCheck", 1, 40, "Data/f0.dat"));
+  EXPECT_EQ(checks.back(), ev("onCheck", 40, 40, "Data/f39.dat"));
+  int previous = 0;
+  for (const auto& line : checks) {
+    int at = Json::parse(line.substr(line.find(' ')))[0];
+    EXPECT_GT(at, previous);
+    previous = at;
+  }
 }
 
 // One download at a time: the run as it always was, file after file.
