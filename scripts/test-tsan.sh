@@ -12,7 +12,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 runs=(
   "core_tests:HashCache*"
-  "net_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*"
+  "net_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*:ParallelUpdateTest.*:BandwidthCapTest.*"
   "install_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*"
 )
 failed=0

@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/update_run.h"
+#include "ports/http_cap.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
 #include "support/test_platform.h"
@@ -249,6 +250,21 @@ TEST_F(ParallelUpdateTest, SameFileTwiceIsFetchedInTurn) {
   auto dups = server.requests("/atualizacoes/Maps/dup.unr");
   ASSERT_EQ(dups.size(), 2u);
   EXPECT_GE(dups[1].at - dups[0].at, 100ms) << "the second started after the first ended";
+}
+
+// A low cap shared by several downloads still feeds each of them often enough
+// for the stall rule: none is ended for receiving too little.
+TEST_F(ParallelUpdateTest, LowCapSharedByAllKeepsEveryDownloadAlive) {
+  l.settings.downloads = 4;
+  l.timings.downloadStall = 1000ms;
+  l.http = capBandwidth(newHttpClient(HttpClientSettings{}), 8 * 1024);
+  publishMissing(4, 6 * 1024, [](const std::string& s) { return Reply::ok(s); });
+  const auto start = Clock::now();
+  update(l, false);
+  EXPECT_EQ(events.lines().back(),
+            ev("onDone", true, "Atualização concluída: 4 arquivo(s) atualizados."));
+  EXPECT_EQ(fileHits(), 4) << "no attempt was ended and tried again";
+  EXPECT_GE(Clock::now() - start, 2s) << "24 KiB at 8 KiB/s";
 }
 
 // Connections are kept and reused: no more are opened than run at once.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/cancel.h"
+#include "base/checked_sum.h"
 #include "base/rate_gate.h"
 #include "base/text.h"
 #include "launcher/install/size_text.h"
@@ -34,7 +35,7 @@ class Pass {
         atOnce_(atOnce),
         gate_(atOnce > 1 ? l.timings.downloadGate : std::chrono::milliseconds(0)),
         cancel_(CancelContext::root()) {
-    for (const auto& f : files) total_ += f.size;
+    for (const auto& f : files) total_ = addSizes(total_, f.size);
   }
 
   Error run() {
@@ -132,7 +133,7 @@ Error downloadPass(Launcher& l, const std::vector<PendingFile>& files) {
   // One file says all in its own stage: "Baixando 1 de 1: …".
   if (atOnce > 1 && files.size() > 1) {
     int64_t bytes = 0;
-    for (const auto& f : files) bytes += f.size;
+    for (const auto& f : files) bytes = addSizes(bytes, f.size);
     l.emit("onStage", passPreview(files.size(), bytes));
   }
   return Pass(l, files, atOnce).run();
