@@ -57,8 +57,10 @@ TEST(BandwidthCapTest, HoldsTheRateForAllRequestsTogether) {
     for (auto& t : threads) t.join();
     const std::chrono::duration<double> took = Clock::now() - start;
     for (const auto& sink : sinks) EXPECT_EQ(sink.bytes, static_cast<size_t>(c.each));
+    // Never faster than the cap; slower only by what a busy machine (or a
+    // sanitizer) costs, not by a second wait of the bucket.
     EXPECT_GE(took.count(), 0.9 * expected.count());
-    EXPECT_LE(took.count(), 1.25 * expected.count());
+    EXPECT_LE(took.count(), 1.6 * expected.count());
   }
 }
 

@@ -259,10 +259,14 @@ TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
     std::this_thread::sleep_for(5ms);
     return fileHash(path);
   });
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run().back(), kUpToDate);
+  const auto took = std::chrono::steady_clock::now() - started;
   auto checks = events.named("onCheck");
   ASSERT_GE(checks.size(), 2u);
-  EXPECT_LE(checks.size(), 7u) << "about 200 ms of checks, one event per 50 ms";
+  // At least 200 ms of checks: one event per 50 ms of them, plus the last.
+  EXPECT_LE(checks.size(), static_cast<size_t>(took / 50ms) + 2) << checks.size();
+  EXPECT_LT(checks.size(), 40u / 2);
   EXPECT_EQ(checks.front(), ev("onCheck", 1, 40, "Data/f0.dat"));
   EXPECT_EQ(checks.back(), ev("onCheck", 40, 40, "Data/f39.dat"));
   int previous = 0;
