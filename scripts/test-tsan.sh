@@ -12,7 +12,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 runs=(
   "pure_tests:HashCache*"
-  "loopback_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*"
+  "loopback_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*:ParallelUpdateTest.*:BandwidthCapTest.*"
   "system_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*"
 )
 failed=0

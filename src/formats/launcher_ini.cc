@@ -1,7 +1,9 @@
 #include "formats/launcher_ini.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -63,6 +65,17 @@ std::optional<std::string> clientRelativeSetting(const std::string& value) {
   return replaceAll(*rel, "\\", "/");
 }
 
+// A whole decimal number, or nothing for any other text (signs, spaces, units).
+std::optional<int64_t> wholeNumber(const std::string& value) {
+  if (value.empty() || value.size() > 12) return std::nullopt;
+  int64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 bool telasValue(const std::string& value) {
   std::string v = lowerText(value);
   return !(v == "nao" || v == "não" || v == "false" || value == "0");
@@ -86,6 +99,11 @@ void applySetting(Settings& s, const std::string& key, const std::string& value)
     if (auto rel = clientRelativeSetting(value)) s.telasPasta = *rel;
   } else if (key == "telas_arquivo") {
     if (auto rel = clientRelativeSetting(value)) s.telasArquivo = *rel;
+  } else if (key == "downloads_simultaneos") {
+    // Out of range is taken as the nearest allowed count, not as a typo to ignore.
+    if (auto n = wholeNumber(value)) s.downloads = static_cast<int>(std::clamp<int64_t>(*n, 1, 16));
+  } else if (key == "limite_kbps") {
+    if (auto n = wholeNumber(value)) s.limiteKbps = *n;
   }
 }
 

@@ -2,6 +2,7 @@
 // launcher.ini, the settings file beside the executable: `key = value` lines,
 // "#" comments, keys in any letter case, read into a value.
 
+#include <cstdint>
 #include <string>
 
 namespace vdh {
@@ -14,6 +15,8 @@ struct Settings {
   std::string telasPasta = "system/vdhtelas";
   std::string telasArquivo = "SysTextures/VDHTelas.utx";
   std::string instalarEm;
+  int downloads = 8;       // client files fetched at once by the update run, 1 to 16
+  int64_t limiteKbps = 0;  // all downloads together, in KiB per second; 0: no cap
 };
 
 // The settings of the file at `path` over `defaults`; a missing or unreadable

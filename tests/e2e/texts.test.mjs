@@ -92,6 +92,24 @@ describe('stage line and bar during an update run', () => {
     assert.equal(await p.text('#stage'), 'Baixando 3 arquivos (3,0 MB de 3,0 MB)');
   });
 
+  test('files under way at once: shown from two, gone with fewer and when the run ends', async () => {
+    const steps = [
+      // event and its arguments, then the note's text ('' when hidden)
+      [['onProgress', KiB, 4 * KiB, 4], '4 arquivos ao mesmo tempo'],
+      [['onProgress', 2 * KiB, 4 * KiB, 2], '2 arquivos ao mesmo tempo'],
+      [['onProgress', 3 * KiB, 4 * KiB], ''],
+      [['onProgress', 3 * KiB, 4 * KiB, 3], '3 arquivos ao mesmo tempo'],
+      [['onDone', true, 'Atualização concluída: 3 arquivo(s) atualizados.'], ''],
+    ];
+    await p.raise('onStage', 'Baixando 1 de 3: a.u');
+    for (const [[name, ...args], note] of steps) {
+      await p.raise(name, ...args);
+      const s = await probe(p.page, ['em-curso']);
+      assert.deepEqual([s['em-curso'].hidden, s['em-curso'].text], [note === '', note], name + args);
+    }
+    assert.equal(await p.text('#stage'), 'Atualização concluída: 3 arquivo(s) atualizados.');
+  });
+
   test('onProgress bar: full when the total is unknown, never past the end', async () => {
     for (const [done, total, width] of [[5, 0, '100%'], [9 * KiB, 3 * KiB, '100%'], [KiB, 4 * KiB, '25%']]) {
       await p.raise('onProgress', done, total);

@@ -162,6 +162,36 @@ TEST_F(ReadIniTest, MissingFileKeepsEveryDefault) {
   expectSettings(settingsOf(fresh), {}, "(missing)");
 }
 
+// The download count is held to 1..16 and the cap to whole KiB per second;
+// anything else that is not a plain number leaves the default.
+TEST_F(ReadIniTest, ReadsTheDownloadCountAndTheBandwidthCap) {
+  struct Case {
+    std::string ini;
+    int downloads;
+    int64_t limiteKbps;
+  };
+  const Case cases[] = {
+      {"", 8, 0},
+      {"downloads_simultaneos = 1", 1, 0},
+      {"Downloads_Simultaneos=16", 16, 0},
+      {"downloads_simultaneos = 0", 1, 0},
+      {"downloads_simultaneos = 99999999999", 16, 0},
+      {"downloads_simultaneos = -3", 8, 0},
+      {"downloads_simultaneos = 4 arquivos", 8, 0},
+      {"downloads_simultaneos =", 8, 0},
+      {"limite_kbps = 512", 8, 512},
+      {"limite_kbps = 0", 8, 0},
+      {"limite_kbps = 1,5", 8, 0},
+      {"limite_kbps = 9999999999999", 8, 0},
+  };
+  for (const auto& c : cases) {
+    Launcher fresh(platform);
+    readIni(fresh, box.write("launcher.ini", c.ini));
+    EXPECT_EQ(fresh.settings.downloads, c.downloads) << c.ini;
+    EXPECT_EQ(fresh.settings.limiteKbps, c.limiteKbps) << c.ini;
+  }
+}
+
 class CopiarLauncherTest : public LauncherTest {
  protected:
   CopiarLauncherTest() {

@@ -13,6 +13,7 @@
 #include "launcher/session/embedded_page.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
+#include "ports/http_cap.h"
 #include "ports/loopback_server.h"
 
 namespace vdh {
@@ -33,7 +34,9 @@ int fatal(Platform& p, const std::string& message) {
 void prepare(Launcher& l) {
   if (!l.exePath.empty()) removeFile(l.exePath + ".old");
   readIni(l, launcherIniIn(l.exeDir));
-  l.http = l.platform.createHttp({l.timings.connectTimeout, l.timings.responseHeaderTimeout});
+  l.http = capBandwidth(
+      l.platform.createHttp({l.timings.connectTimeout, l.timings.responseHeaderTimeout}),
+      l.settings.limiteKbps * 1024);
   l.dataDir = dataFolder(l.platform, l.exeDir);
   makeDirs(l.dataDir);
   l.cache.load(hashCacheFile(l.dataDir));

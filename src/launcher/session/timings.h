@@ -18,9 +18,11 @@ struct Timings {
   milliseconds packageStall{60000};           // package chunk under 1 KiB in this time
   milliseconds packageBackoffStep{4000};      // wait = step × consecutive failures
   milliseconds meterGate{250};                // least time between two progress events
-  milliseconds meterSpeedMin{500};            // speed shown once the oldest sample is this old
-  milliseconds meterWindow{8000};             // speed samples kept
-  milliseconds closeAfterPlay{1500};          // launcher closes this long after the game started
+  milliseconds downloadGate{100};     // update run, several files at once: between two onProgress
+  milliseconds checkGate{50};         // least time between two onCheck events
+  milliseconds meterSpeedMin{500};    // speed shown once the oldest sample is this old
+  milliseconds meterWindow{8000};     // speed samples kept
+  milliseconds closeAfterPlay{1500};  // launcher closes this long after the game started
 };
 
 }  // namespace vdh

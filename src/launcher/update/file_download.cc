@@ -129,13 +129,15 @@ void recordPlaced(Launcher& l, const std::string& key, const std::string& destin
 
 Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
                    const std::string& sha256, const DownloadProgress& progress,
-                   const std::string& destination, const std::optional<std::string>& record) {
+                   const std::string& destination, const std::optional<std::string>& record,
+                   const CancelPtr& cancel) {
   auto failed = [&path] {
     return Error::plain(say("Falha ao baixar %s. Verifique sua internet e tente de novo.", path));
   };
   if (!l.http) return failed();
 
-  CancelPtr attempt = CancelContext::root();
+  // A child of the caller's context, so that cancelling the caller ends it too.
+  CancelPtr attempt = cancel ? cancel->child() : CancelContext::root();
   SideFileSink sink(destination, progress);
   sink.watch(l.timings.downloadStall, attempt);
   HttpRequest request;
@@ -177,13 +179,17 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
 
 Error download(Launcher& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
-               const DownloadProgress& progress) {
+               const DownloadProgress& progress, const CancelPtr& cancel) {
   const std::string url = l.settings.server + "/atualizacoes/" + escapePath(path);
   Error last;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    last = downloadOnce(l, url, path, sha256, progress, destination, cacheKey);
+    last = downloadOnce(l, url, path, sha256, progress, destination, cacheKey, cancel);
     if (last.ok()) return {};
-    std::this_thread::sleep_for(l.timings.downloadRetryPause);
+    if (!cancel) {
+      std::this_thread::sleep_for(l.timings.downloadRetryPause);
+    } else if (cancel->waitFor(l.timings.downloadRetryPause)) {
+      break;
+    }
   }
   return last;
 }

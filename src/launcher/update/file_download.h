@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/cancel.h"
 #include "base/error.h"
 
 namespace vdh {
@@ -20,14 +21,18 @@ using DownloadProgress = std::function<void(int64_t)>;
 // One attempt at `url`. `path` is the manifest's text, used in the messages;
 // `record` is the hash-cache key under which the placed file is entered, or
 // none to leave the cache alone. The error's text is the player's message.
+// A cancelled attempt ends like a broken connection: side file removed, its
+// progress taken back.
 Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
                    const std::string& sha256, const DownloadProgress& progress,
-                   const std::string& destination, const std::optional<std::string>& record);
+                   const std::string& destination, const std::optional<std::string>& record,
+                   const CancelPtr& cancel = nullptr);
 
 // A client file from the "/atualizacoes/" tree: three attempts, each failure
 // followed by the retry pause. Recorded in the cache under `cacheKey`.
+// Cancelling ends the attempt under way and leaves out the ones after it.
 Error download(Launcher& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
-               const DownloadProgress& progress);
+               const DownloadProgress& progress, const CancelPtr& cancel = nullptr);
 
 }  // namespace vdh

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/checked_sum.h"
 #include "base/files.h"
 #include "base/path_rules.h"
+#include "base/rate_gate.h"
 #include "base/text.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
@@ -16,7 +16,7 @@
 #include "launcher/session/data_folder.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/server_get.h"
-#include "launcher/update/file_download.h"
+#include "launcher/update/download_pass.h"
 #include "launcher/update/manifest_trust.h"
 #include "launcher/update/own_files.h"
 #include "launcher/update/self_update.h"
@@ -29,10 +29,6 @@ struct StaleFile {
   RemoteFile file;
   std::string rel;  // safe client-relative form, also the cache key
 };
-
-std::string fillDownloadStage(size_t k, size_t m, const std::string& path) {
-  return "Baixando " + std::to_string(k) + " de " + std::to_string(m) + ": " + path;
-}
 
 std::optional<Manifest> fetchManifest(Launcher& l) {
   auto fail = [&l](const std::string& message) {
@@ -97,6 +93,14 @@ std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
   const OwnFiles own = ownFilesOf(l, clientDir);
   std::vector<StaleFile> stale;
   const int64_t n = static_cast<int64_t>(files.size());
+  // The page only needs to see the count move: one event per gate, and the
+  // last one checked always, so that it ends on the true figure.
+  RateGate gate(l.timings.checkGate);
+  int64_t held = -1;  // the newest check not yet sent
+  auto sendCheck = [&](int64_t i) {
+    l.emit("onCheck", i + 1, n, files[static_cast<size_t>(i)].Path);
+    held = -1;
+  };
   for (int64_t i = 0; i < n; ++i) {
     const RemoteFile& f = files[static_cast<size_t>(i)];
     auto rel = safeRel(f.Path);
@@ -104,7 +108,11 @@ std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
       continue;
     // A signed manifest vouches for a file only through its hash.
     if (f.SHA256.empty() && signedReleases(l)) continue;
-    l.emit("onCheck", i + 1, n, f.Path);
+    if (gate.pass()) {
+      sendCheck(i);
+    } else {
+      held = i;
+    }
     const std::string dest = joinPath(clientDir, *rel);
     auto hash = l.cache.cachedHash(*rel, dest);
     if (!hash.ok() || !sameHash(hash.value, f.SHA256)) {
@@ -115,28 +123,17 @@ std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
       removeFile(dest + ".part");
     }
   }
+  if (held >= 0) sendCheck(held);
   return stale;
 }
 
-// The first failure ends the pass; files placed before it stay.
-Error downloadAll(Launcher& l, const std::string& clientDir, const std::vector<StaleFile>& stale) {
-  int64_t total = 0;
-  for (const auto& s : stale) total = addSizes(total, s.file.Size);
-  int64_t done = 0;
-  auto progress = [&](int64_t amount) {
-    done += amount;
-    l.emit("onProgress", done, total);
-  };
-  for (size_t k = 0; k < stale.size(); ++k) {
-    const StaleFile& s = stale[k];
-    l.emit("onStage", fillDownloadStage(k + 1, stale.size(), s.file.Path));
-    if (auto err =
-            download(l, s.file.Path, s.file.SHA256, joinPath(clientDir, s.rel), s.rel, progress);
-        err.failed()) {
-      return err;
-    }
-  }
-  return {};
+std::vector<PendingFile> pendingFiles(const std::string& clientDir,
+                                      const std::vector<StaleFile>& stale) {
+  std::vector<PendingFile> files;
+  files.reserve(stale.size());
+  for (const auto& s : stale)
+    files.push_back({s.file.Path, s.file.SHA256, s.file.Size, joinPath(clientDir, s.rel), s.rel});
+  return files;
 }
 
 void run(Launcher& l, bool full) {
@@ -159,7 +156,7 @@ void run(Launcher& l, bool full) {
     l.emit("onDone", true, "Seu client está atualizado.");
     return;
   }
-  if (auto err = downloadAll(l, clientDir, stale); err.failed()) {
+  if (auto err = downloadPass(l, pendingFiles(clientDir, stale)); err.failed()) {
     l.emit("onDone", false, err.text);
     return;
   }

@@ -69,7 +69,8 @@ class MultiPool {
   }
 
  private:
-  static constexpr size_t kMaxIdle = 8;
+  // The update run fetches up to 16 files at once: each keeps its connection.
+  static constexpr size_t kMaxIdle = 16;
   std::mutex mu_;
   std::vector<CURLM*> idle_;  // most recently used last
 };

@@ -7,6 +7,7 @@
 #include "launcher/install/install_meter.h"
 #include "base/stream_copy.h"
 #include "launcher/install/size_text.h"
+#include "launcher/update/download_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,27 @@ TEST(Gb, WritesMegabytesThenGigabytesWithOneDecimal) {
       {GiB * 99 + GiB * 96 / 100, "100.0 GB"},
   };
   for (const auto& c : cases) EXPECT_EQ(gb(c.n), c.text) << c.n;
+}
+
+// What the update run announces before fetching several files: megabytes
+// as the installer writes them, kilobytes below one megabyte, never "0".
+TEST(PassPreviewTest, SaysHowManyFilesAndHowMuch) {
+  constexpr int64_t MiB = int64_t{1} << 20;
+  constexpr int64_t GiB = int64_t{1} << 30;
+  struct Case {
+    size_t count;
+    int64_t bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12, 340 * MiB + 5, "Baixando 12 arquivo(s), 340 MB…"},
+      {2, GiB + GiB / 2, "Baixando 2 arquivo(s), 1.5 GB…"},
+      {3, MiB, "Baixando 3 arquivo(s), 1 MB…"},
+      {3, MiB - 1, "Baixando 3 arquivo(s), 1023 KB…"},
+      {2, 10, "Baixando 2 arquivo(s), 1 KB…"},
+      {2, 0, "Baixando 2 arquivo(s), 1 KB…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(passPreview(c.count, c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <thread>
 
 #include "base/files.h"
 #include "launcher/session/launcher.h"
@@ -222,6 +223,7 @@ TEST_F(UpdateRunTest, NewsGoToThePageOnlyWhenThereAreSome) {
 // Entry 3 is refused by the path rules and entry 5 belongs to a language pack:
 // neither is checked, but both count in the numbering.
 TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
+  l.timings.checkGate = 0ms;  // every check reaches the page
   box.write("client/system/vdh_idioma/en/Core.int", "english");
   publish({{"System/a.u", "1"},
            {"System/b.u", "2"},
@@ -246,7 +248,38 @@ TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
   EXPECT_EQ(server.hits("/atualizacoes/System/Core.int"), 0);
 }
 
+// Checks slower than the gate: the page sees the count move a few times, in
+// rising order, and always the last file checked.
+TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
+  l.timings.checkGate = 50ms;
+  std::vector<Published> files;
+  for (int i = 0; i < 40; ++i) files.push_back({"Data/f" + std::to_string(i) + ".dat", "x"});
+  publish(files);
+  l.cache.setHasher([](const std::string& path) {
+    std::this_thread::sleep_for(5ms);
+    return fileHash(path);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run().back(), kUpToDate);
+  const auto took = std::chrono::steady_clock::now() - started;
+  auto checks = events.named("onCheck");
+  ASSERT_GE(checks.size(), 2u);
+  // At least 200 ms of checks: one event per 50 ms of them, plus the last.
+  EXPECT_LE(checks.size(), static_cast<size_t>(took / 50ms) + 2) << checks.size();
+  EXPECT_LT(checks.size(), 40u / 2);
+  EXPECT_EQ(checks.front(), ev("onCheck", 1, 40, "Data/f0.dat"));
+  EXPECT_EQ(checks.back(), ev("onCheck", 40, 40, "Data/f39.dat"));
+  int previous = 0;
+  for (const auto& line : checks) {
+    int at = Json::parse(line.substr(line.find(' ')))[0];
+    EXPECT_GT(at, previous);
+    previous = at;
+  }
+}
+
+// One download at a time: the run as it always was, file after file.
 TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunWithoutSaving) {
+  l.settings.downloads = 1;
   publish({{"A/one.u", "111", "", false},
            {"A/two.u", "2222", "", false},
            {"A/three.u", "33333", "", false},

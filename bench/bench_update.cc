@@ -1,0 +1,53 @@
+// Runs the launcher's update run against a server, as the page would start it,
+// and prints how long it took and how many page events it raised.
+//   bench_update ORIGIN CLIENT_DIR DATA_DIR DOWNLOADS
+// The hash cache is read from DATA_DIR and saved there, as the launcher does.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "base/files.h"
+#include "launcher/session/data_folder.h"
+#include "launcher/session/launcher.h"
+#include "launcher/update/update_run.h"
+#include "support/test_platform.h"
+
+namespace {
+
+// Counts what would go to the page; the JSON of each event is still built.
+class CountingSink final : public vdh::EventSink {
+ public:
+  void emit(const std::string& name, const vdh::Json& args) override {
+    ++events;
+    if (name == "onDone") last = args.dump();
+  }
+  std::atomic<int> events{0};
+  std::string last;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: bench_update ORIGIN CLIENT_DIR DATA_DIR DOWNLOADS\n";
+    return 2;
+  }
+  vdh::Platform platform = vdh::test::testPlatform({});
+  vdh::Launcher l(platform);
+  l.settings.server = argv[1];
+  l.settings.downloads = std::stoi(argv[4]);
+  l.http = vdh::newHttpClient(vdh::HttpClientSettings{});
+  l.dataDir = argv[3];
+  vdh::makeDirs(l.dataDir);
+  l.cache.load(vdh::hashCacheFile(l.dataDir));
+  l.setClientDir(argv[2]);
+  CountingSink sink;
+  l.events = &sink;
+  const auto start = std::chrono::steady_clock::now();
+  vdh::update(l, false);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%.3f %d %s\n", took.count(), sink.events.load(), sink.last.c_str());
+  return sink.last.rfind("[true", 0) == 0 ? 0 : 1;
+}
