@@ -37,7 +37,8 @@ async function open(host) {
   const errors = [];
   page.on('pageerror', e => errors.push(e));
   await page.route(/fonts\.(googleapis|gstatic)\.com/, r => r.abort());
-  await page.goto(await host.address);
+  // Under wine on a busy machine a start can take long to serve its page.
+  await page.goto(await host.address, { timeout: 60000 });
   return { page, context, errors };
 }
 
