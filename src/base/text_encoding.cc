@@ -4,10 +4,6 @@
 
 namespace vdh {
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -25,6 +21,10 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
 
 // Length of the well-formed UTF-8 sequence at `at`, or 0 when it is ill-formed.
 size_t sequenceLength(std::string_view s, size_t at) {

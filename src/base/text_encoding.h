@@ -9,6 +9,9 @@
 
 namespace vdh {
 
+// Appends the UTF-8 form of the code point `c`.
+void appendUtf8(std::string& out, char32_t c);
+
 // True when `bytes` start with the UTF-8 byte-order mark EF BB BF.
 bool hasUtf8Bom(std::string_view bytes);
 
