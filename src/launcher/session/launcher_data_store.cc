@@ -29,10 +29,11 @@ void Dados::load(const std::string& path) {
 }
 
 void Dados::save(const std::string& path) {
-  std::string bytes = encodeDados(get());
   // Two saves (language on the UI thread, install folder on the install task) share
-  // the temporary file, so they take turns.
+  // the temporary file, so they take turns. The data is read inside the turn: read
+  // before it, an older snapshot could be written after a newer one.
   std::lock_guard lock(saveMu_);
+  std::string bytes = encodeDados(get());
   // The temporary file is renamed over launcher.json: removing the old file first
   // would lose both when the rename then fails.
   if (writeFileAtomic(path, bytes).failed()) return;
