@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+
 #include "base/text_encoding.h"
 
 namespace vdh {
@@ -50,6 +52,16 @@ std::string lowerText(std::string_view s) {
 }
 
 bool equalFold(std::string_view a, std::string_view b) {
+  // Digests and most names are plain ASCII, compared in place: two lowered
+  // copies per comparison showed up in the check of a large client.
+  auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+  };
+  if (ascii(a) && ascii(b)) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&lower](char x, char y) { return lower(x) == lower(y); });
+  }
   return lowerText(a) == lowerText(b);
 }
 

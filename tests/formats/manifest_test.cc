@@ -54,6 +54,19 @@ TEST(DecodeManifest, MatchesKeysInAnyLetterCase) {
   EXPECT_EQ(got.value.Client->URL, "u");
 }
 
+TEST(DecodeManifest, PassesOverUnknownMembersAndKeepsNewsAsWritten) {
+  auto got = decodeManifest(R"({"extra": {"files": [5], "news": {}},
+    "files": [{"path": "a", "more": {"path": 5, "size": [true]}, "size": 2}],
+    "news": [{"t": [1, {"b": null}], "c": "d", "t": 2.5}, [[]]],
+    "launcher": {"path": "l.exe", "notes": [[{"sha256": 1}]]}})");
+  ASSERT_TRUE(got.ok()) << got.error.text;
+  ASSERT_EQ(got.value.Files.size(), 1u);
+  EXPECT_EQ(got.value.Files[0].Path, "a");
+  EXPECT_EQ(got.value.Files[0].Size, 2);
+  EXPECT_EQ(got.value.News, (std::vector<std::string>{R"({"t":2.5,"c":"d"})", "[[]]"}));
+  EXPECT_EQ(got.value.Launcher->Path, "l.exe");
+}
+
 TEST(DecodeManifest, EmptyShapesGiveAnEmptyManifest) {
   const char* bodies[] = {
       "null",

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/json_depth.h"
+#include "base/json_events.h"
 #include "base/json_strict.h"
 #include "ports/sha256_file.h"
 
@@ -42,11 +43,13 @@ Result<std::string> HashCache::cachedHash(const std::string& key, const std::str
 void HashCache::store(const std::string& key, CacheEntry e) {
   std::lock_guard lock(mu_);
   map_[key] = std::move(e);
+  changed_ = true;
 }
 
 void HashCache::reset() {
   std::lock_guard lock(mu_);
   map_.clear();
+  changed_ = true;
 }
 
 std::map<std::string, CacheEntry> HashCache::snapshot() const {
@@ -56,16 +59,94 @@ std::map<std::string, CacheEntry> HashCache::snapshot() const {
 
 namespace {
 
-// A member of the wrong type leaves that field at its zero value while the rest loads.
-CacheEntry decodeEntry(const nlohmann::json& v) {
-  CacheEntry e;
-  if (!v.is_object()) return e;
-  for (const auto& [key, member] : v.items()) {
-    if (sameKey(key, "size") && !readInt64(member, e.Size)) e.Size = 0;
-    if (sameKey(key, "mtime") && !readInt64(member, e.MTime)) e.MTime = 0;
-    if (sameKey(key, "hash") && !readString(member, e.Hash)) e.Hash.clear();
+using Kind = JsonEventReader::Kind;
+
+// Reads arquivos.json entry by entry: a member of the wrong type leaves that
+// field at its zero value while the rest loads, and an entry that is no
+// object loads as all zeros.
+class CacheReader final : public JsonEventReader {
+ public:
+  std::map<std::string, CacheEntry> entries;
+  bool isObject = false;
+
+ protected:
+  bool onValue(const Value& v) override {
+    if (depth_ == 0) {
+      if (v.kind != Kind::Object) return false;
+      isObject = true;
+      depth_ = 1;
+      return true;
+    }
+    if (depth_ == 1) {
+      CacheEntry& e = entries[key_] = CacheEntry{};
+      entry_ = &e;
+      if (v.kind == Kind::Object) {
+        depth_ = 2;
+      } else if (v.kind == Kind::Array) {
+        skip();
+      }
+      return true;
+    }
+    field(v);
+    return true;
   }
-  return e;
+
+  bool onKey(std::string& k) override {
+    if (depth_ == 1) {
+      key_ = std::move(k);
+    } else {
+      member_ = std::move(k);
+    }
+    return true;
+  }
+
+  bool onClose() override {
+    --depth_;
+    return true;
+  }
+
+ private:
+  void field(const Value& v) {
+    if (v.kind == Kind::Object || v.kind == Kind::Array) skip();
+    if (sameKey(member_, "size") && !readNumber(v, entry_->Size)) entry_->Size = 0;
+    if (sameKey(member_, "mtime") && !readNumber(v, entry_->MTime)) entry_->MTime = 0;
+    if (sameKey(member_, "hash")) {
+      if (v.kind == Kind::String) {
+        entry_->Hash = std::move(*v.text);
+      } else if (v.kind != Kind::Null) {
+        entry_->Hash.clear();
+      }
+    }
+  }
+
+  static bool readNumber(const Value& v, int64_t& out) {
+    return v.kind == Kind::Null || readInt64(v, out);
+  }
+
+  int depth_ = 0;
+  std::string key_;
+  std::string member_;
+  CacheEntry* entry_ = nullptr;
+};
+
+// A JSON string as nlohmann writes it, so the file reads the same whoever wrote it.
+void appendJsonString(std::string& out, const std::string& s) {
+  out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Sorted keys, members in name order and no spaces: the text nlohmann's
+// plain document gives, written without building that document (it would
+// cost several times the file's size for a large client).
+std::string encodeCache(const std::map<std::string, CacheEntry>& map) {
+  std::string text = "{";
+  for (const auto& [key, e] : map) {
+    if (text.size() > 1) text += ',';
+    appendJsonString(text, key);
+    text += ":{\"hash\":";
+    appendJsonString(text, e.Hash);
+    text += ",\"mtime\":" + std::to_string(e.MTime) + ",\"size\":" + std::to_string(e.Size) + "}";
+  }
+  return text + "}";
 }
 
 }  // namespace
@@ -76,14 +157,12 @@ void HashCache::load(const std::string& file) {
 }
 
 void HashCache::loadText(const std::string& text) {
-  // The plain document: the ordered one would make a large load quadratic.
   if (!jsonNestingWithin(text)) return;
-  auto doc = nlohmann::json::parse(text, nullptr, false);
-  if (!doc.is_object()) return;
-  std::map<std::string, CacheEntry> loaded;
-  for (const auto& [key, v] : doc.items()) loaded[key] = decodeEntry(v);
+  CacheReader reader;
+  if (!readJsonEvents(text, reader, AfterValue::Refused) || !reader.isObject) return;
   std::lock_guard lock(mu_);
-  map_ = std::move(loaded);
+  map_ = std::move(reader.entries);
+  changed_ = false;
 }
 
 void HashCache::save(const std::string& file) {
@@ -94,15 +173,16 @@ void HashCache::save(const std::string& file) {
   std::string text;
   {
     std::lock_guard lock(mu_);
-    // Sorted keys and logarithmic inserts: the ordered variant would make a
-    // large client's save quadratic.
-    nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, e] : map_) {
-      doc[key] = {{"size", e.Size}, {"mtime", e.MTime}, {"hash", e.Hash}};
-    }
-    text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Nothing new since the file was read or last written: a check of an
+    // unchanged client writes nothing.
+    if (!changed_) return;
+    text = encodeCache(map_);
+    changed_ = false;
   }
-  writeFileAtomic(file, text);
+  if (writeFileAtomic(file, text).failed()) {
+    std::lock_guard lock(mu_);
+    changed_ = true;
+  }
 }
 
 }  // namespace vdh

@@ -38,12 +38,15 @@ class HashCache {
   // The same from the file's text: an unreadable document leaves the cache as it was.
   void loadText(const std::string& text);
   // Never interleaves with another save; written through a temporary file.
+  // Writes nothing when the cache holds what the file last read or written holds.
   void save(const std::string& file);
 
  private:
   mutable std::mutex mu_;  // the cache lock
   std::mutex saveMu_;
   std::map<std::string, CacheEntry> map_;
+  // Differs from the file last read or written; true until one was read.
+  bool changed_ = true;
   Hasher hasher_;
 };
 

@@ -8,16 +8,28 @@ namespace vdh {
 
 namespace {
 
-std::vector<std::string> elements(std::string_view path) {
-  std::vector<std::string> out;
+// Calls `f` with each non-empty path element other than ".".
+template <class F>
+void forEachElement(std::string_view path, F&& f) {
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
     std::string_view part = path.substr(start, i - start);
-    if (!part.empty() && part != ".") out.emplace_back(part);
+    if (!part.empty() && part != ".") f(part);
     start = i + 1;
   }
+}
+
+std::vector<std::string> elements(std::string_view path) {
+  std::vector<std::string> out;
+  forEachElement(path, [&out](std::string_view part) { out.emplace_back(part); });
   return out;
+}
+
+size_t countElements(std::string_view path) {
+  size_t n = 0;
+  forEachElement(path, [&n](std::string_view) { ++n; });
+  return n;
 }
 
 // Windows drops trailing dots and spaces from every name it is given.
@@ -117,9 +129,12 @@ OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir) {
 }
 
 bool namesOwnFile(const OwnFiles& own, const std::string& path) {
+  // Counting first spares splitting and comparing the names of most of a
+  // client's files, which lie at other depths than the launcher's files.
+  const size_t depth = countElements(path);
   const auto target = elements(path);
   for (const auto& f : own.files) {
-    if (sameElements(target, elements(f), false)) return true;
+    if (countElements(f) == depth && sameElements(target, elements(f), false)) return true;
   }
   for (const auto& d : own.folders) {
     if (sameElements(target, elements(d), true)) return true;

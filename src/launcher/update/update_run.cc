@@ -1,34 +1,25 @@
 #include "launcher/update/update_run.h"
 
-#include <set>
 #include <thread>
 #include <vector>
 
 #include "base/files.h"
-#include "base/path_rules.h"
-#include "base/rate_gate.h"
 #include "base/text.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/install/install_offer.h"
 #include "launcher/play/language_packs.h"
-#include "launcher/play/language_targets.h"
 #include "launcher/session/data_folder.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/server_get.h"
+#include "launcher/update/check_pass.h"
 #include "launcher/update/download_pass.h"
 #include "launcher/update/manifest_trust.h"
-#include "launcher/update/own_files.h"
 #include "launcher/update/self_update.h"
 
 namespace vdh {
 
 namespace {
-
-struct StaleFile {
-  RemoteFile file;
-  std::string rel;  // safe client-relative form, also the cache key
-};
 
 std::optional<Manifest> fetchManifest(Launcher& l) {
   auto fail = [&l](const std::string& message) {
@@ -87,46 +78,6 @@ bool replacedItself(Launcher& l, const Manifest& m) {
   return selfUpdate(l, exe, m.Launcher->Path, m.Launcher->SHA256).ok();
 }
 
-std::vector<StaleFile> verify(Launcher& l, const std::string& clientDir,
-                              const std::vector<RemoteFile>& files) {
-  const auto targets = alvosIdioma(l, files);
-  const OwnFiles own = ownFilesOf(l, clientDir);
-  std::vector<StaleFile> stale;
-  const int64_t n = static_cast<int64_t>(files.size());
-  // The page only needs to see the count move: one event per gate, and the
-  // last one checked always, so that it ends on the true figure.
-  RateGate gate(l.timings.checkGate);
-  int64_t held = -1;  // the newest check not yet sent
-  auto sendCheck = [&](int64_t i) {
-    l.emit("onCheck", i + 1, n, files[static_cast<size_t>(i)].Path);
-    held = -1;
-  };
-  for (int64_t i = 0; i < n; ++i) {
-    const RemoteFile& f = files[static_cast<size_t>(i)];
-    auto rel = safeRel(f.Path);
-    if (!rel || ignorarNoManifesto(*rel, targets) || namesOwnFile(own, joinPath(clientDir, *rel)))
-      continue;
-    // A signed manifest vouches for a file only through its hash.
-    if (f.SHA256.empty() && signedReleases(l)) continue;
-    if (gate.pass()) {
-      sendCheck(i);
-    } else {
-      held = i;
-    }
-    const std::string dest = joinPath(clientDir, *rel);
-    auto hash = l.cache.cachedHash(*rel, dest);
-    if (!hash.ok() || !sameHash(hash.value, f.SHA256)) {
-      stale.push_back({f, *rel});
-    } else {
-      // An interrupted download of an earlier version leaves its side file
-      // behind; once the file is current nothing would ever remove it.
-      removeFile(dest + ".part");
-    }
-  }
-  if (held >= 0) sendCheck(held);
-  return stale;
-}
-
 std::vector<PendingFile> pendingFiles(const std::string& clientDir,
                                       const std::vector<StaleFile>& stale) {
   std::vector<PendingFile> files;
@@ -150,7 +101,7 @@ void run(Launcher& l, bool full) {
   }
   if (full) l.cache.reset();
 
-  auto stale = verify(l, clientDir, manifest->Files);
+  auto stale = checkPass(l, clientDir, manifest->Files);
   l.cache.save(hashCacheFile(l.dataDir));
   if (stale.empty()) {
     l.emit("onDone", true, "Seu client está atualizado.");

@@ -140,6 +140,8 @@ TEST_F(HashCacheTest, LoadsWhatTheFileHolds) {
       {R"({"a":{"size":"1","mtime":2.5,"hash":"h"},"b":{"size":true,"hash":3}})",
        {{"a", {0, 0, "h"}}, {"b", {0, 0, ""}}}},
       {R"({"a":null,"b":7})", {{"a", {}}, {"b", {}}}},
+      {R"({"a":{"size":{"x":[1]},"hash":"h","more":[{"size":5}]},"b":[{"size":1}],"c":{}})",
+       {{"a", {0, 0, "h"}}, {"b", {}}, {"c", {}}}},
   };
   for (const auto& c : cases) {
     HashCache fresh;
@@ -175,6 +177,27 @@ TEST_F(HashCacheTest, SavesCompactJsonThatLoadsBack) {
   EXPECT_EQ(map["Sys\\a.dat"].Hash, kAbcHash);
   EXPECT_EQ(map["Mapas\\Été.unr"].Size, -1);
   EXPECT_FALSE(box.exists("arquivos.json.tmp"));
+}
+
+// A check of an unchanged client leaves arquivos.json as it was; anything
+// learnt since the file was read is written.
+TEST_F(HashCacheTest, SavesOnlyWhatChangedSinceTheFileWasRead) {
+  std::string file = box.write("arquivos.json", R"({"a":{"size":1,"mtime":2,"hash":"h"}})");
+  cache.load(file);
+  box.write("arquivos.json", "as the last save left it");
+  cache.save(file);
+  EXPECT_EQ(box.read("arquivos.json"), "as the last save left it");
+  cache.store("b", CacheEntry{3, 4, "g"});
+  cache.save(file);
+  HashCache back;
+  back.load(file);
+  EXPECT_EQ(back.snapshot().size(), 2u);
+  box.write("arquivos.json", "untouched again");
+  cache.save(file);
+  EXPECT_EQ(box.read("arquivos.json"), "untouched again");
+  HashCache fresh;  // nothing read yet: the first save writes the file
+  fresh.save(box.path("new.json"));
+  EXPECT_EQ(box.read("new.json"), "{}");
 }
 
 // The save goes through a side file, so one that cannot be written leaves the

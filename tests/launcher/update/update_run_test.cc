@@ -277,6 +277,38 @@ TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
   }
 }
 
+// A full check hashes on every core, while the page still hears the files in
+// manifest order and the stale ones are fetched in that order.
+TEST_F(UpdateRunTest, FullCheckHashesOnSeveralTasksAndReportsInOrder) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+  l.timings.checkGate = 0ms;
+  l.settings.downloads = 1;
+  std::vector<Published> files;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "Data/f" + std::to_string(i) + ".dat";
+    files.push_back({name, "new" + std::to_string(i), i % 4 == 1 ? "old" : ""});
+  }
+  publish(files);
+  std::atomic<int> inFlight{0}, most{0};
+  l.cache.setHasher([&](const std::string& path) {
+    int now = ++inFlight;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(20ms);
+    --inFlight;
+    return fileHash(path);
+  });
+  auto lines = run(true);
+  EXPECT_GE(most, 2);
+  std::vector<std::string> want;
+  for (int i = 0; i < 12; ++i) want.push_back(ev("onCheck", i + 1, 12, files[i].path));
+  EXPECT_EQ(events.named("onCheck"), want);
+  EXPECT_EQ(events.named("onStage").size(), 4u);
+  EXPECT_EQ(events.named("onStage")[1], ev("onStage", "Baixando 1 de 3: Data/f1.dat"));
+  EXPECT_EQ(events.named("onStage")[3], ev("onStage", "Baixando 3 de 3: Data/f9.dat"));
+  EXPECT_EQ(box.read("client/Data/f5.dat"), "new5");
+}
+
 // One download at a time: the run as it always was, file after file.
 TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunWithoutSaving) {
   l.settings.downloads = 1;

@@ -1,0 +1,165 @@
+#include "launcher/update/check_pass.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "base/files.h"
+#include "base/path_rules.h"
+#include "base/rate_gate.h"
+#include "base/text.h"
+#include "launcher/play/language_targets.h"
+#include "launcher/session/launcher.h"
+#include "launcher/update/manifest_trust.h"
+#include "launcher/update/own_files.h"
+#include "launcher/update/side_files.h"
+
+namespace vdh {
+
+namespace {
+
+// Where each file's check stands; written by the checking task, read by the
+// task that reports to the page.
+enum class State : uint8_t { Waiting, Passed, Checking, Current, Stale };
+
+// Hashing is bound by the processor and reading status by the file system's
+// lookups; both scale with cores until the disk itself is the limit.
+unsigned checkTasks(size_t files) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<size_t>({cores, 8, std::max<size_t>(files, 1)}));
+}
+
+class CheckPass {
+ public:
+  CheckPass(Launcher& l, const std::string& clientDir, const std::vector<RemoteFile>& files)
+      : l_(l),
+        clientDir_(clientDir),
+        files_(files),
+        targets_(alvosIdioma(l, files)),
+        own_(ownFilesOf(l, clientDir)),
+        signed_(signedReleases(l)),
+        states_(files.size()),
+        rels_(files.size()) {}
+
+  std::vector<StaleFile> run() {
+    std::vector<std::thread> tasks;
+    const unsigned n = checkTasks(files_.size());
+    running_ = n;
+    for (unsigned t = 0; t < n; ++t) tasks.emplace_back([this] { checkUntilDone(); });
+    report();
+    for (auto& t : tasks) t.join();
+    return stale();
+  }
+
+ private:
+  void checkUntilDone() {
+    for (size_t i = next_++; i < files_.size(); i = next_++) check(i);
+    std::lock_guard lock(mu_);
+    if (--running_ == 0) done_.notify_all();
+  }
+
+  void check(size_t i) {
+    const RemoteFile& f = files_[i];
+    auto rel = safeRel(f.Path);
+    // A signed manifest vouches for a file only through its hash.
+    if (!rel || ignorarNoManifesto(*rel, targets_) || (f.SHA256.empty() && signed_)) {
+      states_[i].store(State::Passed, std::memory_order_release);
+      return;
+    }
+    const std::string dest = joinPath(clientDir_, *rel);
+    if (namesOwnFile(own_, dest)) {
+      states_[i].store(State::Passed, std::memory_order_release);
+      return;
+    }
+    states_[i].store(State::Checking, std::memory_order_release);
+    auto hash = l_.cache.cachedHash(*rel, dest);
+    const bool current = hash.ok() && equalFold(hash.value, f.SHA256);
+    // An interrupted download of an earlier version leaves its side file
+    // behind; once the file is current nothing would ever remove it.
+    if (current && sideFiles_.besides(dest)) removeFile(sideFileOf(dest));
+    rels_[i] = std::move(*rel);
+    states_[i].store(current ? State::Current : State::Stale, std::memory_order_release);
+  }
+
+  // Sends the checks to the page in manifest order from this task, until every
+  // file is checked.
+  void report() {
+    RateGate gate(l_.timings.checkGate);
+    const auto poll = std::clamp(l_.timings.checkGate / 4, std::chrono::milliseconds(1),
+                                 std::chrono::milliseconds(10));
+    bool finished = false;
+    while (!finished) {
+      {
+        std::unique_lock lock(mu_);
+        finished = done_.wait_for(lock, poll, [this] { return running_ == 0; });
+      }
+      advance(gate);
+    }
+    if (held_ >= 0 && held_ > sent_) send(held_);
+  }
+
+  // Moves past every file whose check has begun, offering each to the gate.
+  void advance(RateGate& gate) {
+    while (frontier_ < files_.size()) {
+      const State s = states_[frontier_].load(std::memory_order_acquire);
+      if (s == State::Waiting) return;
+      const auto i = static_cast<int64_t>(frontier_);
+      if (s != State::Passed && i > sent_) {
+        if (gate.pass()) {
+          send(i);
+        } else {
+          held_ = i;
+        }
+      }
+      // A check under way keeps the frontier on its file, which the page has now seen.
+      if (s == State::Checking) return;
+      ++frontier_;
+    }
+  }
+
+  void send(int64_t i) {
+    l_.emit("onCheck", i + 1, static_cast<int64_t>(files_.size()),
+            files_[static_cast<size_t>(i)].Path);
+    sent_ = i;
+  }
+
+  std::vector<StaleFile> stale() {
+    std::vector<StaleFile> out;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      if (states_[i].load(std::memory_order_acquire) == State::Stale)
+        out.push_back({files_[i], std::move(rels_[i])});
+    }
+    return out;
+  }
+
+  Launcher& l_;
+  const std::string& clientDir_;
+  const std::vector<RemoteFile>& files_;
+  const std::set<std::string> targets_;
+  const OwnFiles own_;
+  const bool signed_;
+  SideFiles sideFiles_;
+  std::vector<std::atomic<State>> states_;
+  std::vector<std::string> rels_;
+  std::atomic<size_t> next_{0};
+
+  std::mutex mu_;
+  std::condition_variable done_;
+  unsigned running_ = 0;
+
+  // The reporting task's own.
+  size_t frontier_ = 0;
+  int64_t sent_ = -1;  // the newest check the page has seen
+  int64_t held_ = -1;  // the newest check held back by the gate
+};
+
+}  // namespace
+
+std::vector<StaleFile> checkPass(Launcher& l, const std::string& clientDir,
+                                 const std::vector<RemoteFile>& files) {
+  return CheckPass(l, clientDir, files).run();
+}
+
+}  // namespace vdh
