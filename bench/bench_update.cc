@@ -1,6 +1,7 @@
 // Runs the launcher's update run against a server, as the page would start it,
 // and prints how long it took and how many page events it raised.
-//   bench_update ORIGIN CLIENT_DIR DATA_DIR DOWNLOADS
+//   bench_update ORIGIN CLIENT_DIR DATA_DIR DOWNLOADS [full]
+// With "full" the run is a full check: every file hashed again.
 // The hash cache is read from DATA_DIR and saved there, as the launcher does.
 #include <atomic>
 #include <chrono>
@@ -30,8 +31,9 @@ class CountingSink final : public vdh::EventSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: bench_update ORIGIN CLIENT_DIR DATA_DIR DOWNLOADS\n";
+  const bool full = argc == 6 && std::string(argv[5]) == "full";
+  if (argc != 5 && !full) {
+    std::cerr << "usage: bench_update ORIGIN CLIENT_DIR DATA_DIR DOWNLOADS [full]\n";
     return 2;
   }
   vdh::Platform platform = vdh::test::testPlatform({});
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
   CountingSink sink;
   l.events = &sink;
   const auto start = std::chrono::steady_clock::now();
-  vdh::update(l, false);
+  vdh::update(l, full);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.3f %d %s\n", took.count(), sink.events.load(), sink.last.c_str());
   return sink.last.rfind("[true", 0) == 0 ? 0 : 1;

@@ -5,15 +5,20 @@
 #    40 ms per request, against aria2c -j 8 fetching the same 200 URLs with
 #    their SHA-256 checked;
 #  - verification of an unchanged 50,000-file client the hash cache knows,
-#    page events included, against find's stat walk (find -printf '%s %T@').
+#    page events included, against find's stat walk (find -printf '%s %T@');
+#  - full check of 20,000 small files (every file hashed again), against
+#    find | xargs sha256sum.
 # Repeats alternate between the two sides; medians are compared.
-#   bash bench/run-update.sh [BUILD_DIR]    (VDH_BENCH_REPEATS, default 5)
+#   bash bench/run-update.sh [BUILD_DIR]    (VDH_BENCH_REPEATS, default 5;
+#   VDH_BENCH_CASES picks cases among "parallel verify full", default all)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 BUILD=${1:-build}
 REPEATS=${VDH_BENCH_REPEATS:-5}
+CASES=${VDH_BENCH_CASES:-parallel verify full}
+wanted() { [[ " $CASES " == *" $1 "* ]]; }
 cmake --build "$BUILD" --target bench_update -j 2 >/dev/null
 BIN=$(cd "$BUILD" && pwd)/bin
 WORK=$(mktemp -d /tmp/vdh-bench-update.XXXXXX)
@@ -87,8 +92,20 @@ for i in range(50000):
     files.append({"path": rel, "size": len(data), "sha256": hashlib.sha256(data).hexdigest()})
 write(f"{work}/www50k/api/launcher", json.dumps({"files": files}).encode())
 write(f"{work}/www50k/api/status", b"{}")
+
+# Full check: 20,000 small files.
+files = []
+client(f"{work}/small")
+for i in range(20000):
+    rel = f"Data/d{i % 200:03d}/f{i:05d}.dat"
+    data = os.urandom(random.randint(512, 16384))
+    write(f"{work}/small/{rel}", data)
+    files.append({"path": rel, "size": len(data), "sha256": hashlib.sha256(data).hexdigest()})
+write(f"{work}/www20k/api/launcher", json.dumps({"files": files}).encode())
+write(f"{work}/www20k/api/status", b"{}")
 PY
 
+if wanted parallel; then
 echo "== update run: 200 changed files of 24 KiB, 40 ms per request, vs aria2c -j 8"
 serve "$WORK/www"
 UPSTREAM_PORT=${ORIGIN##*:}
@@ -118,6 +135,9 @@ cp -a "$WORK/client0" "$WORK/client"
 measure "$BIN/bench_update" "$RELAY" "$WORK/client" "$WORK/data" 1
 echo "for comparison, one file at a time (downloads_simultaneos = 1): ${SECS}s"
 
+fi
+
+if wanted verify; then
 echo "== verification of an unchanged 50,000-file client vs find -printf '%s %T@'"
 serve "$WORK/www50k"
 measure "$BIN/bench_update" "$ORIGIN" "$WORK/big" "$WORK/data50k" 8  # fills the hash cache
@@ -133,3 +153,22 @@ O=$(median "${OURS[@]}") F=$(median "${REF[@]}")
 echo "launcher update run (manifest, verification, ${EVENTS} page events): ${O}s median of ${OURS[*]}; peak RSS $(median "${OURS_KB[@]}") KiB"
 echo "find -printf:  ${F}s median of ${REF[*]}"
 echo "time ratio launcher/find: $(ratio "$O" "$F")"
+fi
+
+if wanted full; then
+echo "== full check of 20,000 small files vs find | xargs sha256sum"
+serve "$WORK/www20k"
+find "$WORK/small" -type f -exec cat {} + >/dev/null  # both sides read from the page cache
+OURS=() OURS_KB=() REF=()
+for r in $(seq "$REPEATS"); do
+  measure "$BIN/bench_update" "$ORIGIN" "$WORK/small" "$WORK/data20k" 8 full
+  grep -q 'Seu client está atualizado' "$WORK/out" || { cat "$WORK/out" >&2; exit 1; }
+  OURS+=("$(awk '{print $1}' "$WORK/out")") OURS_KB+=("$KB")
+  measure bash -c "find '$WORK/small' -type f -print0 | xargs -0 sha256sum"
+  REF+=("$SECS")
+done
+O=$(median "${OURS[@]}") F=$(median "${REF[@]}")
+echo "launcher full check on $(nproc) cores (manifest, hashing, page events): ${O}s median of ${OURS[*]}; peak RSS $(median "${OURS_KB[@]}") KiB"
+echo "find | xargs sha256sum: ${F}s median of ${REF[*]}"
+echo "speed ratio launcher/sha256sum: $(ratio "$F" "$O")"
+fi

@@ -107,15 +107,7 @@ void applySetting(Settings& s, const std::string& key, const std::string& value)
   }
 }
 
-}  // namespace
-
-std::string launcherIniIn(const std::string& folder) {
-  return joinPath(folder, "launcher.ini");
-}
-
-Settings readLauncherIni(const std::string& path, Settings defaults) {
-  std::ifstream in(toPath(path), std::ios::binary);
-  if (!in) return defaults;
+Settings readSettings(std::istream& in, Settings defaults) {
   std::istringstream converted;
   forEachLine(utf8Lines(in, converted), [&defaults](const std::string& raw) {
     std::string line = trimSpace(raw);
@@ -126,6 +118,23 @@ Settings readLauncherIni(const std::string& path, Settings defaults) {
                  trimSpace(line.substr(eq + 1)));
   });
   return defaults;
+}
+
+}  // namespace
+
+Settings readLauncherIni(const std::string& path, Settings defaults) {
+  std::ifstream in(toPath(path), std::ios::binary);
+  if (!in) return defaults;
+  return readSettings(in, std::move(defaults));
+}
+
+Settings decodeLauncherIni(const std::string& bytes, Settings defaults) {
+  std::istringstream in(bytes);
+  return readSettings(in, std::move(defaults));
+}
+
+std::string launcherIniIn(const std::string& folder) {
+  return joinPath(folder, "launcher.ini");
 }
 
 }  // namespace vdh

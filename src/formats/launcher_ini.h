@@ -22,6 +22,8 @@ struct Settings {
 // The settings of the file at `path` over `defaults`; a missing or unreadable
 // file leaves the defaults as they are.
 Settings readLauncherIni(const std::string& path, Settings defaults);
+// The same from the file's bytes.
+Settings decodeLauncherIni(const std::string& bytes, Settings defaults);
 
 // Where launcher.ini sits in `folder` (beside the executable, or in a client folder).
 std::string launcherIniIn(const std::string& folder);

@@ -21,10 +21,11 @@ inline Result<std::string> sha256OfFile(const std::string& path,
   std::ifstream in(toPath(path), std::ios::binary);
   if (!in) return Result<std::string>::failure(Error::plain(lastSystemError()));
   Sha256 sha;
-  // Left uninitialised: zero-filling 1 MiB per file would cost more than hashing
-  // the small files that make up most of a client.
+  // One block per thread, left uninitialised: allocating, faulting in or
+  // zero-filling 1 MiB per file would cost more than hashing the small files
+  // that make up most of a client.
   constexpr size_t kBlock = 1 << 20;
-  auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
+  thread_local const auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
   while (in) {
     in.read(buf.get(), static_cast<std::streamsize>(kBlock));
     const auto n = in.gcount();

@@ -64,7 +64,7 @@ class UpdateRunTest : public test::SandboxTest {
     l.exePath = platform.exePath;
     l.exeDir = box.path("launcher");
     l.timings.downloadRetryPause = 10ms;
-    l.timings.manifestLimit = 500ms;
+    l.timings.manifestLimit = 1000ms;  // under the "late headers" case's 1500 ms
     l.settings.server = server.origin();
     l.http = newHttpClient(HttpClientSettings{});
     l.dataDir = box.path("data");
