@@ -30,10 +30,16 @@ std::istream& utf8Lines(std::istream& in, std::istringstream& converted) {
   const std::string_view start(head, static_cast<size_t>(in.gcount()));
   if (hasUtf8Bom(start)) return in;
   if (utf16WithBomToUtf8(start.substr(0, 2))) {
+    // Read up to the limit as the bytes come: a buffer of the limit's size,
+    // zero-filled for every file, would cost more than the file itself.
     std::string bytes(start);
-    std::string rest(kMaxUtf16Bytes, '\0');
-    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
-    bytes.append(rest.data(), static_cast<size_t>(in.gcount()));
+    char block[16384];
+    while (bytes.size() < kMaxUtf16Bytes) {
+      in.read(block,
+              static_cast<std::streamsize>(std::min(sizeof block, kMaxUtf16Bytes - bytes.size())));
+      if (in.gcount() <= 0) break;
+      bytes.append(block, static_cast<size_t>(in.gcount()));
+    }
     converted.str(*utf16WithBomToUtf8(bytes));
     return converted;
   }
