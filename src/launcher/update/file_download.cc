@@ -81,9 +81,8 @@ class SideFileSink final : public HttpSink {
     if (watch_) watch_->stop();
   }
 
-  // Writes what is still gathered, on every way out, as each delivery was
-  // written at once before deliveries were gathered; a refused write counts as
-  // the failure of the attempt.
+  // Writes what is still gathered, whatever ended the body, so that the side
+  // file holds every byte received; a refused write is the attempt's failure.
   void flush() {
     if (!writer_ || failure_ != Failure::None) return;
     if (writer_->flush().failed()) failure_ = Failure::Write;
@@ -129,7 +128,7 @@ class SideFileSink final : public HttpSink {
   std::unique_ptr<TrickleWatch> watch_;
   std::fstream out_;
   Sha256 sha_;
-  std::optional<GatherWriter> writer_;  // last: it writes to out_ and hashes into sha_
+  std::optional<GatherWriter> writer_;  // after out_ and sha_, which it uses
   int64_t reported_ = 0;
   bool answered_ = false;
   Failure failure_ = Failure::None;
