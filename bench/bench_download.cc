@@ -1,57 +1,33 @@
-// Downloads a URL through the launcher's HTTP client into a file, hashing the
-// bytes as they are written (as a file download does), and prints the hash.
-// With --no-hash it only writes: the client's own cost, apart from hashing.
+// Downloads a URL the way the update run fetches a client file (side file,
+// gathered writes, SHA-256 on its own thread, stall watch, hash check, rename
+// into place) and prints how long it took.
+//   bench_download URL SHA256 OUT
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#include "ports/http.h"
-#include "ports/sha256.h"
-
-namespace {
-
-class FileSink : public vdh::HttpSink {
- public:
-  FileSink(FILE* out, bool hash) : out_(out), hash_(hash) {}
-  bool onResponse(int status, const vdh::Headers&) override { return status == 200; }
-  bool onBody(const char* data, size_t n) override {
-    if (std::fwrite(data, 1, n, out_) != n) return false;
-    if (hash_) sha.update(data, n);
-    return true;
-  }
-  vdh::Sha256 sha;
-
- private:
-  FILE* out_;
-  bool hash_;
-};
-
-}  // namespace
+#include "launcher/session/launcher.h"
+#include "launcher/update/file_download.h"
+#include "support/test_platform.h"
 
 int main(int argc, char** argv) {
-  bool hash = true;
-  if (argc == 4 && std::string(argv[1]) == "--no-hash") {
-    hash = false;
-    ++argv;
-    --argc;
-  }
-  if (argc != 3) {
-    std::cerr << "usage: bench_download [--no-hash] URL OUT\n";
+  if (argc != 4) {
+    std::cerr << "usage: bench_download URL SHA256 OUT\n";
     return 2;
   }
-  FILE* out = std::fopen(argv[2], "wb");
-  if (!out) return 1;
-  auto http = vdh::newHttpClient(vdh::HttpClientSettings{});
-  FileSink sink(out, hash);
-  vdh::HttpRequest req;
-  req.url = argv[1];
-  req.bufferSize = 256 * 1024;
-  auto r = http->get(req, sink);
-  std::fclose(out);
-  if (r.outcome != vdh::HttpResult::Outcome::Complete) {
-    std::cerr << "download failed: " << r.error << "\n";
+  vdh::Platform platform = vdh::test::testPlatform({});
+  vdh::Launcher l(platform);
+  l.http = vdh::newHttpClient(vdh::HttpClientSettings{});
+  int64_t bytes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  vdh::Error e = vdh::downloadOnce(
+      l, argv[1], argv[3], argv[2], [&bytes](int64_t n) { bytes += n; }, argv[3], std::nullopt);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (e.failed()) {
+    std::cerr << e.text << "\n";
     return 1;
   }
-  std::cout << sink.sha.hexDigest() << "\n";
+  std::printf("%.3f %lld\n", took.count(), static_cast<long long>(bytes));
   return 0;
 }

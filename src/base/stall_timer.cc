@@ -5,7 +5,7 @@ namespace vdh {
 StallTimer::StallTimer(std::chrono::milliseconds limit, std::function<void()> onExpire)
     : limit_(limit),
       onExpire_(std::move(onExpire)),
-      deadline_(std::chrono::steady_clock::now() + limit) {
+      lastRestart_(Clock::now().time_since_epoch().count()) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -14,11 +14,7 @@ StallTimer::~StallTimer() {
 }
 
 void StallTimer::restart() {
-  {
-    std::lock_guard lock(mu_);
-    deadline_ = std::chrono::steady_clock::now() + limit_;
-  }
-  cv_.notify_one();
+  lastRestart_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void StallTimer::stop() {
@@ -30,11 +26,19 @@ void StallTimer::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+StallTimer::Clock::time_point StallTimer::deadline() const {
+  Clock::duration last(lastRestart_.load(std::memory_order_relaxed));
+  return Clock::time_point(last) + limit_;
+}
+
 void StallTimer::run() {
   std::unique_lock lock(mu_);
   while (!stopped_) {
-    auto until = deadline_;
-    if (cv_.wait_until(lock, until, [&] { return stopped_ || deadline_ != until; })) continue;
+    const auto until = deadline();
+    if (Clock::now() < until) {
+      cv_.wait_until(lock, until, [&] { return stopped_; });
+      continue;
+    }
     stopped_ = true;
     lock.unlock();
     onExpire_();

@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/files.h"
+#include "base/gather_writer.h"
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "base/trickle_watch.h"
@@ -51,25 +53,25 @@ class SideFileSink final : public HttpSink {
     watch_ = std::make_unique<TrickleWatch>(stallTime_, [attempt] { attempt->cancel(); });
     // A folder that cannot be made shows up as the side file failing to open.
     makeDirs(parentDir(destination_));
-    // Unbuffered, so that a failed write is seen at the chunk that caused it.
+    // Unbuffered: the writer already hands it whole buffers, each one write.
     out_.rdbuf()->pubsetbuf(nullptr, 0);
     out_.open(toPath(side_), std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
     if (!out_) {
       failure_ = Failure::Open;
       return false;
     }
+    writer_.emplace([this](const char* data, size_t k) { return writeSide(data, k); },
+                    [this](const char* data, size_t k) { sha_.update(data, k); });
     return true;
   }
 
   bool onBody(const char* data, size_t n) override {
     if (n == 0) return true;
-    out_.write(data, static_cast<std::streamsize>(n));
-    if (!out_) {
+    if (writer_->add(data, n).failed()) {
       failure_ = Failure::Write;
       return false;
     }
     if (watch_) watch_->received(n);
-    sha_.update(data, n);
     reported_ += static_cast<int64_t>(n);
     if (progress_) progress_(static_cast<int64_t>(n));
     return true;
@@ -78,23 +80,46 @@ class SideFileSink final : public HttpSink {
   void stopWatching() {
     if (watch_) watch_->stop();
   }
+
+  // Writes what is still gathered, whatever ended the body, so that the side
+  // file holds every byte received; a refused write is the attempt's failure.
+  void flush() {
+    if (!writer_ || failure_ != Failure::None) return;
+    if (writer_->flush().failed()) failure_ = Failure::Write;
+  }
+
   bool answered() const { return answered_; }
   Failure failure() const { return failure_; }
   const std::string& side() const { return side_; }
 
   // Closes and deletes the side file, taking back what was reported when asked.
   void discard(bool takeBack) {
+    writer_.reset();
     out_.close();
     removeFile(side_);
     if (takeBack && reported_ != 0 && progress_) progress_(-reported_);
   }
 
+  // After a refused write: what was reported but never reached the file.
+  void takeBackUnwritten() {
+    const int64_t unwritten = reported_ - static_cast<int64_t>(writer_->written());
+    if (unwritten == 0 || !progress_) return;
+    reported_ -= unwritten;
+    progress_(-unwritten);
+  }
+
   std::string finish() {
+    writer_.reset();
     out_.close();
     return sha_.hexDigest();
   }
 
  private:
+  Error writeSide(const char* data, size_t n) {
+    out_.write(data, static_cast<std::streamsize>(n));
+    return out_ ? Error{} : Error::plain(lastSystemError());
+  }
+
   std::string destination_;
   std::string side_;
   const DownloadProgress& progress_;
@@ -103,6 +128,7 @@ class SideFileSink final : public HttpSink {
   std::unique_ptr<TrickleWatch> watch_;
   std::fstream out_;
   Sha256 sha_;
+  std::optional<GatherWriter> writer_;  // after out_ and sha_, which it uses
   int64_t reported_ = 0;
   bool answered_ = false;
   Failure failure_ = Failure::None;
@@ -146,6 +172,7 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
   request.cancel = attempt;
   auto result = l.http->get(request, sink);
   sink.stopWatching();
+  sink.flush();
   attempt->cancel();  // nothing waits on it any more
 
   switch (sink.failure()) {
@@ -154,6 +181,7 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
           "Não foi possível gravar %s. Feche o jogo e verifique se a pasta não é somente leitura.",
           path));
     case SideFileSink::Failure::Write:
+      sink.takeBackUnwritten();
       sink.discard(false);
       return Error::plain(say("Sem espaço ou sem permissão para gravar %s.", path));
     case SideFileSink::Failure::None:

@@ -1,0 +1,77 @@
+// The stall rule on its own: less than 1 KiB within the stall time ends the
+// attempt, whether nothing arrives or a byte drips now and then, while a slow
+// but steady flow is left alone, and stopping the watch ends it at once.
+
+#include "base/trickle_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace vdh {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kStall = 200ms;
+
+struct Flow {
+  const char* name;
+  uint64_t bytes;                   // each delivery, 0 for silence
+  std::chrono::milliseconds every;  // between deliveries
+  bool stalls;
+};
+
+// Feeds the watch for four stall times; how long after the start it fired, if it did.
+std::optional<Clock::duration> watchFlow(const Flow& f) {
+  std::atomic<bool> fired{false};
+  std::atomic<Clock::rep> firedAt{0};
+  const auto start = Clock::now();
+  TrickleWatch watch(kStall, [&] {
+    firedAt = (Clock::now() - start).count();
+    fired = true;
+  });
+  while (Clock::now() - start < 4 * kStall && !fired) {
+    std::this_thread::sleep_for(f.every);
+    if (f.bytes > 0) watch.received(f.bytes);
+  }
+  watch.stop();
+  if (!fired) return std::nullopt;
+  return Clock::duration(firedAt.load());
+}
+
+TEST(TrickleWatch, EndsSilenceAndDripsWithinAboutOneStallTimeAndLeavesSteadyFlowAlone) {
+  const Flow flows[] = {
+      {"silence", 0, 10ms, true},
+      {"one byte every 10 ms", 1, 10ms, true},
+      {"1000 bytes every 50 ms", 1000, 50ms, false},
+      {"2 KiB every 20 ms", 2048, 20ms, false},
+      {"256 KiB every 1 ms", 256 * 1024, 1ms, false},
+  };
+  for (const auto& f : flows) {
+    SCOPED_TRACE(f.name);
+    auto fired = watchFlow(f);
+    EXPECT_EQ(fired.has_value(), f.stalls);
+    if (!fired) continue;
+    EXPECT_GE(*fired, kStall);
+    // Generous for a loaded machine and wine; the old rule fired at the limit too.
+    EXPECT_LT(*fired, 2 * kStall);
+  }
+}
+
+TEST(TrickleWatch, StoppingWhileItWaitsEndsItAtOnceWithoutFiring) {
+  std::atomic<bool> fired{false};
+  TrickleWatch watch(60s, [&] { fired = true; });
+  watch.received(4096);
+  std::this_thread::sleep_for(20ms);
+  const auto before = Clock::now();
+  watch.stop();
+  EXPECT_LT(Clock::now() - before, 1s);
+  EXPECT_FALSE(fired);
+}
+
+}  // namespace
+}  // namespace vdh
