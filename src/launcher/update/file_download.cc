@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/trickle_watch.h"
 #include "launcher/session/launcher.h"
+#include "launcher/update/side_files.h"
 #include "ports/http.h"
 #include "ports/sha256.h"
 
@@ -38,7 +39,9 @@ class SideFileSink final : public HttpSink {
   enum class Failure { None, Open, Write };
 
   SideFileSink(std::string destination, const DownloadProgress& progress)
-      : destination_(std::move(destination)), side_(destination_ + ".part"), progress_(progress) {}
+      : destination_(std::move(destination)),
+        side_(sideFileOf(destination_)),
+        progress_(progress) {}
 
   // Cancels `attempt` when the body stalls or trickles.
   void watch(std::chrono::milliseconds stallTime, CancelPtr attempt) {
