@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "base/files.h"
-#include "base/gather_writer.h"
 #include "base/out_file.h"
 #include "base/path_rules.h"
 #include "base/text.h"
@@ -22,9 +21,6 @@ constexpr size_t kBuffer = 1 << 20;
 
 const char* const kMudou =
     "O client no servidor mudou durante o download. Clique em Instalar client de novo.";
-const char* const kSemEspaco =
-    "Sem espaço em disco (ou sem permissão) para gravar o client. Libere espaço e clique em "
-    "Instalar client para continuar.";
 
 std::optional<int64_t> contentLength(const Headers& headers) {
   std::string v = trimSpace(headerValue(headers, "Content-Length"));
@@ -32,11 +28,6 @@ std::optional<int64_t> contentLength(const Headers& headers) {
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
   return n;
-}
-
-Follower hashInto(Sha256* digest) {
-  if (!digest) return {};
-  return [digest](const char* data, size_t n) { digest->update(data, n); };
 }
 
 class ChunkSink final : public HttpSink {
@@ -63,27 +54,27 @@ class ChunkSink final : public HttpSink {
     }
   }
 
+  // Written as it arrives, not gathered: the bytes held are what a pause, a
+  // stall or a kill leaves in the file, and the next start resumes from them.
   bool onBody(const char* data, size_t n) override {
     if (n == 0) return true;
     if (timer_) timer_->received(n);
-    const int64_t arrived = held_ + static_cast<int64_t>(writer_->gathered());
-    if (arrived + static_cast<int64_t>(n) > t_.size) return fail(Error::fatal(kMudou));
-    if (writer_->add(data, n).failed()) return fail(Error::fatal(kSemEspaco));
-    received_ += static_cast<int64_t>(n);
+    if (held_ + static_cast<int64_t>(n) > t_.size) return fail(Error::fatal(kMudou));
+    if (!file_.write(data, n)) {
+      return fail(Error::fatal(
+          "Sem espaço em disco (ou sem permissão) para gravar o client. Libere espaço e clique "
+          "em Instalar client para continuar."));
+    }
+    if (t_.digest) t_.digest->update(data, n);
+    held_ += static_cast<int64_t>(n);
     t_.meter->add(static_cast<int64_t>(n));
+    written_ += static_cast<int64_t>(n);
     return true;
   }
 
-  // Stops the watchdog, writes what is still gathered and closes the file, in
-  // that order, on every way out: the bytes held are then exactly the bytes in
-  // the file, whatever ended the chunk.
+  // Stops the watchdog and closes the file, in that order, on every way out.
   void finish() {
     if (timer_) timer_->stop();
-    if (writer_ && writer_->flush().failed() && error_.ok()) fail(Error::fatal(kSemEspaco));
-    written_ = writer_ ? static_cast<int64_t>(writer_->written()) : 0;
-    // The meter ran ahead with each delivery; what never reached the file goes back.
-    t_.meter->feito -= received_ - written_;
-    writer_.reset();
     file_.close();
   }
 
@@ -129,15 +120,6 @@ class ChunkSink final : public HttpSink {
       return fail(Error::fatal(
           "Não foi possível gravar o download. Verifique o espaço livre e a permissão da pasta."));
     }
-    // `held_` grows only as a buffer is written, so it never counts bytes that
-    // are still on their way to the file.
-    writer_.emplace(
-        [this](const char* data, size_t n) {
-          if (!file_.write(data, n)) return Error::plain(lastSystemError());
-          held_ += static_cast<int64_t>(n);
-          return Error{};
-        },
-        hashInto(t_.digest));
     auto chunk = chunk_;
     timer_ = std::make_unique<TrickleWatch>(l_.timings.packageStall, [chunk] { chunk->cancel(); });
     return true;
@@ -154,9 +136,7 @@ class ChunkSink final : public HttpSink {
   int64_t& held_;
   OutFile file_;
   std::unique_ptr<TrickleWatch> timer_;
-  std::optional<GatherWriter> writer_;  // after file_: it writes there
   Error error_;
-  int64_t received_ = 0;
   int64_t written_ = 0;
 };
 

@@ -121,15 +121,9 @@ TEST_F(PackageDownload, PackageAddressComesFromTheManifestOnlyWhenItIsAWebAddres
 
 TEST_F(PackageDownload, ResumesWithRangeAfterAPause) {
   rig.server.serve(url(), {Reply::ok(body).stallAt(100000), Reply::ok(body)});
-  rig.l.timings.meterGate = milliseconds(0);  // the page hears of every delivery
   auto ctx = CancelContext::root();
   auto first = std::async(std::launch::async, [&] { return run(ctx); });
-  // Bytes are gathered before they are written: the page, not the file, shows
-  // when all that came before the stall has arrived.
-  ASSERT_TRUE(test::waitFor([&] {
-    auto ev = meterEvents();
-    return !ev.empty() && ev.back().second == 100000;
-  }));
+  ASSERT_TRUE(test::waitFor([&] { return heldSize() == 100000; }));
   ctx->cancel();
   ASSERT_EQ(first.wait_for(std::chrono::seconds(2)), std::future_status::ready)
       << "cancelling must interrupt the request in flight";
