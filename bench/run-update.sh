@@ -82,27 +82,22 @@ with open(f"{work}/aria.txt", "w") as f:
     for rel, sha in urls:
         f.write(f"@ORIGIN@/atualizacoes/{rel}\n  out={rel}\n  checksum=sha-256={sha}\n")
 
-# Verification: 50,000 small files, all current.
-files = []
-client(f"{work}/big")
-for i in range(50000):
-    rel = f"Data/d{i // 500:03d}/f{i:05d}.dat"
-    data = os.urandom(random.randint(256, 4096))
-    write(f"{work}/big/{rel}", data)
-    files.append({"path": rel, "size": len(data), "sha256": hashlib.sha256(data).hexdigest()})
-write(f"{work}/www50k/api/launcher", json.dumps({"files": files}).encode())
-write(f"{work}/www50k/api/status", b"{}")
+# A client of `count` current files under `folder`, and the community that publishes it.
+def community(folder, site, count, sub, low, high):
+    files = []
+    client(f"{work}/{folder}")
+    for i in range(count):
+        rel = f"Data/d{sub(i):03d}/f{i:05d}.dat"
+        data = os.urandom(random.randint(low, high))
+        write(f"{work}/{folder}/{rel}", data)
+        files.append({"path": rel, "size": len(data), "sha256": hashlib.sha256(data).hexdigest()})
+    write(f"{work}/{site}/api/launcher", json.dumps({"files": files}).encode())
+    write(f"{work}/{site}/api/status", b"{}")
 
+# Verification: 50,000 small files, all current.
+community("big", "www50k", 50000, lambda i: i // 500, 256, 4096)
 # Full check: 20,000 small files.
-files = []
-client(f"{work}/small")
-for i in range(20000):
-    rel = f"Data/d{i % 200:03d}/f{i:05d}.dat"
-    data = os.urandom(random.randint(512, 16384))
-    write(f"{work}/small/{rel}", data)
-    files.append({"path": rel, "size": len(data), "sha256": hashlib.sha256(data).hexdigest()})
-write(f"{work}/www20k/api/launcher", json.dumps({"files": files}).encode())
-write(f"{work}/www20k/api/status", b"{}")
+community("small", "www20k", 20000, lambda i: i % 200, 512, 16384)
 PY
 
 if wanted parallel; then

@@ -64,12 +64,10 @@ class CheckPass {
     const RemoteFile& f = files_[i];
     auto rel = safeRel(f.Path);
     // A signed manifest vouches for a file only through its hash.
-    if (!rel || ignorarNoManifesto(*rel, targets_) || (f.SHA256.empty() && signed_)) {
-      states_[i].store(State::Passed, std::memory_order_release);
-      return;
-    }
-    const std::string dest = joinPath(clientDir_, *rel);
-    if (namesOwnFile(own_, dest)) {
+    const bool leftAlone =
+        !rel || ignorarNoManifesto(*rel, targets_) || (f.SHA256.empty() && signed_);
+    const std::string dest = leftAlone ? std::string() : joinPath(clientDir_, *rel);
+    if (leftAlone || namesOwnFile(own_, dest)) {
       states_[i].store(State::Passed, std::memory_order_release);
       return;
     }
