@@ -64,8 +64,8 @@ TEST_F(Process, StartGameRunsInItsFolderWithoutWaiting) {
   makeDirs(sys);
   const StartResult r = starter.startGame(test::probePath(), sys);
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_TRUE(test::waitFor([&] { return box.exists("report.txt"); }));
-  EXPECT_NE(lines().find("cwd=" + sys + "\n"), std::string::npos) << lines();
+  const std::string out = test::waitForProbeReport(box);
+  EXPECT_NE(out.find("cwd=" + sys + "\n"), std::string::npos) << out;
 }
 
 TEST_F(Process, BareNamesAreSearchedOnPathOnly) {

@@ -84,8 +84,7 @@ TEST_F(Shell, ShortcutWithoutPowerShellIsFalse) {
 
 TEST_F(Shell, OpenUrlHandsTheAddressToTheUrlHandler) {
   EXPECT_EQ(shell.openUrl("https://q4.example/noticias?id=1&x=ã"), "");
-  ASSERT_TRUE(test::waitFor([&] { return box.exists("report.txt"); }));
-  const std::string out = box.read("report.txt");
+  const std::string out = test::waitForProbeReport(box);
   EXPECT_EQ(out.substr(0, out.find("cwd=")),
             "arg=url.dll,FileProtocolHandler\narg=https://q4.example/noticias?id=1&x=ã\n");
 

@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/utf16.h"
+#include "support/sandbox.h"
 
 namespace vdh::test {
 
@@ -38,6 +39,18 @@ class ScopedEnv {
 // The probe program built beside the test binary.
 inline std::string probePath() {
   return joinPath(parentDir(win::executablePath()), "win_probe.exe");
+}
+
+// The report a started probe leaves in the sandbox, once it can be read whole.
+// The probe renames it into place when done, yet right after the rename wine
+// can still refuse to open it, so a read only counts once the last line is in.
+inline std::string waitForProbeReport(const Sandbox& box, std::string_view name = "report.txt") {
+  std::string out;
+  waitFor([&] {
+    out = box.read(name);
+    return out.find("VDH_PROBE_A=") != std::string::npos;
+  });
+  return out;
 }
 
 }  // namespace vdh::test
