@@ -2,6 +2,7 @@
 // it, and base sits below the ports where other system calls live.
 #include "base/file_status.h"
 
+#include "base/os_error_text.h"
 #include "base/text_encoding.h"
 
 #ifdef _WIN32
@@ -9,9 +10,6 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #endif
 
 namespace vdh {
@@ -32,29 +30,12 @@ std::wstring wide(const std::string& utf8) {
   return out;
 }
 
-std::string lastErrorText() {
-  wchar_t* text = nullptr;
-  const DWORD code = GetLastError();
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  std::string out = "erro " + std::to_string(code);
-  if (text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    out.assign(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<FileStatus> readFileStatus(const std::string& utf8Path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(wide(utf8Path).c_str(), GetFileExInfoStandard, &data)) {
-    return Result<FileStatus>::failure(Error::plain(lastErrorText()));
+    return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
   }
   FileStatus out;
   out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -90,7 +71,7 @@ bool writeFileTime(const std::string& utf8Path, int64_t ns) {
 Result<FileStatus> readFileStatus(const std::string& utf8Path) {
   struct stat st {};
   if (::stat(utf8Path.c_str(), &st) != 0) {
-    return Result<FileStatus>::failure(Error::plain(std::strerror(errno)));
+    return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
   }
   FileStatus out;
   out.isDir = S_ISDIR(st.st_mode);

@@ -18,11 +18,12 @@ GatherWriter::~GatherWriter() {
     stopping_ = true;
   }
   cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (writer_.joinable()) writer_.join();
+  if (follower_.joinable()) follower_.join();
 }
 
 Error GatherWriter::add(const char* data, size_t n) {
-  if (error_.failed()) return error_;
+  if (Error e = failure(); e.failed()) return e;
   while (n > 0) {
     if (!current_.data) current_ = takeFreeBuffer();
     const size_t k = std::min(n, sizes_.bufferSize - used_);
@@ -30,36 +31,46 @@ Error GatherWriter::add(const char* data, size_t n) {
     used_ += k;
     data += k;
     n -= k;
-    if (used_ < sizes_.bufferSize) continue;
-    if (Error e = writeCurrent(false); e.failed()) return e;
+    if (used_ == sizes_.bufferSize) pass(std::exchange(current_, {}));
   }
   return {};
 }
 
 Error GatherWriter::flush() {
-  // A transfer that never filled a buffer is followed here: most client files
-  // are small, and a thread for each of them would cost more than their hash.
-  const bool followHere = !thread_.joinable();
-  Error e = error_.failed() ? error_ : writeCurrent(followHere);
-  if (!followHere) waitForFollower();
-  return e;
+  // A transfer that never filled a buffer is written and followed here: most
+  // client files are small, and two threads for each would cost more than
+  // their hash.
+  if (!writer_.joinable()) {
+    writeAndFollowHere();
+    return failure();
+  }
+  if (used_ > 0) pass(std::exchange(current_, {}));
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return toWrite_.empty() && toFollow_.empty() && !writing_ && !following_; });
+  return error_;
 }
 
-Error GatherWriter::writeCurrent(bool followHere) {
-  if (used_ == 0) return {};
-  const size_t n = std::exchange(used_, 0);
-  if (Error e = write_(current_.data.get(), n); e.failed()) {
-    error_ = e;
-    return e;
+uint64_t GatherWriter::written() const {
+  std::lock_guard lock(mu_);
+  return written_;
+}
+
+Error GatherWriter::failure() const {
+  std::lock_guard lock(mu_);
+  return error_;
+}
+
+void GatherWriter::pass(Buffer b) {
+  b.n = std::exchange(used_, 0);
+  {
+    std::lock_guard lock(mu_);
+    toWrite_.push_back(std::move(b));
   }
-  written_ += n;
-  if (followHere || !follow_) {
-    if (follow_) follow_(current_.data.get(), n);
-    return {};
+  if (!writer_.joinable()) {
+    writer_ = std::thread([this] { writeQueued(); });
+    if (follow_) follower_ = std::thread([this] { followQueued(); });
   }
-  current_.n = n;
-  handToFollower(std::exchange(current_, {}));
-  return {};
+  cv_.notify_all();
 }
 
 GatherWriter::Buffer GatherWriter::takeFreeBuffer() {
@@ -67,7 +78,7 @@ GatherWriter::Buffer GatherWriter::takeFreeBuffer() {
   cv_.wait(lock, [&] { return !free_.empty() || allocated_ < sizes_.buffers; });
   if (free_.empty()) {
     ++allocated_;
-    // Left uninitialised: every byte the follower reads was copied in first.
+    // Left uninitialised: every byte written or followed was copied in first.
     return Buffer{std::make_unique_for_overwrite<char[]>(sizes_.bufferSize), 0};
   }
   Buffer b = std::move(free_.back());
@@ -75,27 +86,40 @@ GatherWriter::Buffer GatherWriter::takeFreeBuffer() {
   return b;
 }
 
-void GatherWriter::handToFollower(Buffer b) {
-  {
-    std::lock_guard lock(mu_);
-    queued_.push_back(std::move(b));
-  }
-  if (!thread_.joinable()) thread_ = std::thread([this] { follow(); });
-  cv_.notify_all();
-}
-
-void GatherWriter::waitForFollower() {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return queued_.empty() && !following_; });
-}
-
-void GatherWriter::follow() {
+void GatherWriter::writeQueued() {
   std::unique_lock lock(mu_);
   for (;;) {
-    cv_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
-    if (queued_.empty()) return;
-    Buffer b = std::move(queued_.front());
-    queued_.pop_front();
+    cv_.wait(lock, [&] { return stopping_ || !toWrite_.empty(); });
+    if (stopping_) return;
+    Buffer b = std::move(toWrite_.front());
+    toWrite_.pop_front();
+    // After a refused write the rest only goes back to the ring, unwritten.
+    Error e;
+    if (error_.ok()) {
+      writing_ = true;
+      lock.unlock();
+      e = write_(b.data.get(), b.n);
+      lock.lock();
+      writing_ = false;
+    }
+    if (error_.ok() && e.failed()) error_ = e;
+    if (error_.ok()) written_ += b.n;
+    if (error_.ok() && follow_) {
+      toFollow_.push_back(std::move(b));
+    } else {
+      free_.push_back(std::move(b));
+    }
+    cv_.notify_all();
+  }
+}
+
+void GatherWriter::followQueued() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    cv_.wait(lock, [&] { return stopping_ || !toFollow_.empty(); });
+    if (stopping_) return;
+    Buffer b = std::move(toFollow_.front());
+    toFollow_.pop_front();
     following_ = true;
     lock.unlock();
     follow_(b.data.get(), b.n);
@@ -104,6 +128,21 @@ void GatherWriter::follow() {
     free_.push_back(std::move(b));
     cv_.notify_all();
   }
+}
+
+void GatherWriter::writeAndFollowHere() {
+  if (used_ == 0) return;
+  const size_t n = std::exchange(used_, 0);
+  Error e = write_(current_.data.get(), n);
+  {
+    std::lock_guard lock(mu_);
+    if (e.failed()) {
+      error_ = e;
+      return;
+    }
+    written_ += n;
+  }
+  if (follow_) follow_(current_.data.get(), n);
 }
 
 }  // namespace vdh

@@ -1,11 +1,12 @@
 #pragma once
-// Gathers a transfer's small deliveries into large buffers, writes each buffer
-// with one call on the caller's thread and passes it, once written, to a
-// follower (a digest) on a second thread through a bounded ring of buffers.
+// Gathers a transfer's small deliveries into large buffers and passes each
+// full buffer down a pipeline of two threads: one writes it with one call,
+// the next hands the written bytes to a follower (a digest).
 //
-// The receiving thread then pays one write call per buffer instead of one per
-// delivery, and never waits for the follower unless every buffer of the ring
-// is still queued for it: memory stays at most `buffers` times `bufferSize`.
+// The receiving thread then only copies bytes, while writing and hashing run
+// beside it and beside each other: a large download takes as long as the
+// slowest of the three, not their sum. Memory stays at most `buffers` times
+// `bufferSize`; the receiving thread waits only when every buffer is in use.
 
 #include <condition_variable>
 #include <cstddef>
@@ -22,34 +23,33 @@
 
 namespace vdh {
 
-// Sees every written byte once, in order, on the writer's second thread. May
-// be empty: the writer then only gathers and writes.
+// Sees every written byte once, in order, on a thread of the writer. May be
+// empty: the writer then only gathers and writes.
 using Follower = std::function<void(const char* data, size_t n)>;
 
 struct GatherSizes {
-  size_t bufferSize = size_t{1} << 20;
-  size_t buffers = 4;
+  size_t bufferSize = size_t{1} << 18;
+  size_t buffers = 16;
 };
 
 class GatherWriter {
  public:
   GatherWriter(Writer write, Follower follow, GatherSizes sizes = {});
-  // Waits for the follower; bytes still gathered are dropped, not written.
+  // Stops both threads; bytes not written yet are dropped.
   ~GatherWriter();
   GatherWriter(const GatherWriter&) = delete;
   GatherWriter& operator=(const GatherWriter&) = delete;
 
-  // Takes a copy of the bytes, writing each buffer that fills. After a failed
-  // write every call returns that write's error and writes nothing more.
+  // Takes a copy of the bytes, passing on each buffer that fills. Once a write
+  // was refused, this call or the next returns its error, and nothing after
+  // that write is written or followed.
   Error add(const char* data, size_t n);
-  // Writes what is gathered and waits until the follower has seen every byte
-  // written so far.
+  // Writes what is gathered and waits until every byte taken is written and
+  // followed; the error of a refused write, if any.
   Error flush();
 
   // Bytes handed to successful writes.
-  uint64_t written() const { return written_; }
-  // Bytes taken by add() and not written yet.
-  size_t gathered() const { return used_; }
+  uint64_t written() const;
 
  private:
   struct Buffer {
@@ -57,28 +57,32 @@ class GatherWriter {
     size_t n = 0;
   };
 
-  Error writeCurrent(bool followHere);
+  void pass(Buffer b);
   Buffer takeFreeBuffer();
-  void handToFollower(Buffer b);
-  void waitForFollower();
-  void follow();
+  void writeQueued();
+  void followQueued();
+  void writeAndFollowHere();
+  Error failure() const;
 
   Writer write_;
   Follower follow_;
   GatherSizes sizes_;
-  Buffer current_;
+  Buffer current_;  // the receiving thread's own
   size_t used_ = 0;
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Buffer> toWrite_;
+  std::deque<Buffer> toFollow_;
+  std::vector<Buffer> free_;
+  size_t allocated_ = 0;
+  bool writing_ = false;    // the writer thread holds a buffer
+  bool following_ = false;  // the follower thread holds a buffer
+  bool stopping_ = false;
   uint64_t written_ = 0;
   Error error_;
-
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Buffer> queued_;  // written, waiting for the follower
-  std::vector<Buffer> free_;   // seen by the follower, ready to fill again
-  size_t allocated_ = 0;
-  bool following_ = false;  // the follower is busy with a buffer taken off the queue
-  bool stopping_ = false;
-  std::thread thread_;
+  std::thread writer_;
+  std::thread follower_;
 };
 
 }  // namespace vdh

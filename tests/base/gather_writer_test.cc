@@ -100,7 +100,9 @@ TEST_F(GatherWriterTest, ARefusedWriteStopsEverythingAfterIt) {
         return Error{};
       },
       [&](const char* p, size_t n) { followed.append(p, n); }, {bs, 2});
+  // The write runs beside the deliveries: its refusal shows at the next call.
   Error e = feed(w, data, 300, 9);
+  if (e.ok()) e = w.flush();
   EXPECT_EQ(e.text, "No space left on device");
   EXPECT_EQ(w.add("x", 1).text, "No space left on device");
   EXPECT_EQ(w.flush().text, "No space left on device");

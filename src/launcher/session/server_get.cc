@@ -1,16 +1,31 @@
 #include "launcher/session/server_get.h"
 
+#include <charconv>
+#include <string_view>
+
 namespace vdh {
 
 namespace {
+
+// Room for the whole body at once: a manifest of many megabytes grown by
+// doubling is copied over and over, on the path every update run waits on.
+// A declared length past the cap reserves nothing; the cap still holds.
+void reserveDeclaredLength(std::string& body, std::string_view declared, size_t cap) {
+  size_t n = 0;
+  const char* end = declared.data() + declared.size();
+  const auto [at, ec] = std::from_chars(declared.data(), end, n);
+  if (ec == std::errc() && at == end && n <= cap) body.reserve(n);
+}
 
 // Keeps the body of a 200 answer; any other status closes the body unread.
 class BodyCollector : public HttpSink {
  public:
   explicit BodyCollector(size_t maxBytes) : maxBytes_(maxBytes) {}
-  bool onResponse(int status, const Headers&) override {
+  bool onResponse(int status, const Headers& headers) override {
     status_ = status;
-    return status == 200;
+    if (status != 200) return false;
+    reserveDeclaredLength(data_, headerValue(headers, "Content-Length"), maxBytes_);
+    return true;
   }
   bool onBody(const char* data, size_t n) override {
     if (n > maxBytes_ - data_.size()) {

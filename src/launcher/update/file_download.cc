@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/durable.h"
 #include "base/files.h"
 #include "base/gather_writer.h"
 #include "base/path_rules.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 constexpr int kAttempts = 3;
+constexpr size_t kWritebackStep = 16 << 20;
 
 std::string say(std::string_view fmt, const std::string& path) {
   return replaceAll(std::string(fmt), "%s", path);
@@ -118,9 +120,18 @@ class SideFileSink final : public HttpSink {
   }
 
  private:
+  // On the writer's own thread.
   Error writeSide(const char* data, size_t n) {
     out_.write(data, static_cast<std::streamsize>(n));
-    return out_ ? Error{} : Error::plain(lastSystemError());
+    if (!out_) return Error::plain(lastSystemError());
+    // The disk takes the file while the rest arrives, instead of all of it in
+    // the flush before the rename: that flush was a third of a large download.
+    unsynced_ += n;
+    if (unsynced_ >= kWritebackStep) {
+      startWriteback(side_);
+      unsynced_ = 0;
+    }
+    return {};
   }
 
   std::string destination_;
@@ -133,6 +144,7 @@ class SideFileSink final : public HttpSink {
   Sha256 sha_;
   std::optional<GatherWriter> writer_;  // after out_ and sha_, which it uses
   int64_t reported_ = 0;
+  size_t unsynced_ = 0;  // the writer's own
   bool answered_ = false;
   Failure failure_ = Failure::None;
 };

@@ -94,6 +94,9 @@ bool sameElements(const std::vector<std::string>& path, const std::vector<std::s
                   bool inside) {
   if (inside ? path.size() < own.size() : path.size() != own.size()) return false;
   for (size_t i = 0; i < own.size(); ++i) {
+    // Most elements are the very same bytes (the client folder's own path),
+    // and those need none of the lowering and short-form work below.
+    if (path[i] == own[i]) continue;
     if (!sameWindowsName(path[i], own[i]) && !sameWindowsName(own[i], path[i])) return false;
   }
   return true;
@@ -132,12 +135,16 @@ bool namesOwnFile(const OwnFiles& own, const std::string& path) {
   // Counting first spares splitting and comparing the names of most of a
   // client's files, which lie at other depths than the launcher's files.
   const size_t depth = countElements(path);
-  const auto target = elements(path);
+  std::vector<std::string> target;
+  auto split = [&]() -> const std::vector<std::string>& {
+    if (target.empty()) target = elements(path);
+    return target;
+  };
   for (const auto& f : own.files) {
-    if (countElements(f) == depth && sameElements(target, elements(f), false)) return true;
+    if (countElements(f) == depth && sameElements(split(), elements(f), false)) return true;
   }
   for (const auto& d : own.folders) {
-    if (sameElements(target, elements(d), true)) return true;
+    if (countElements(d) <= depth && sameElements(split(), elements(d), true)) return true;
   }
   return false;
 }

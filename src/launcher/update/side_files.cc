@@ -8,17 +8,33 @@ namespace {
 
 constexpr std::string_view kSideSuffix = ".part";
 
-std::set<std::string> listSideFiles(const std::string& folder) {
-  std::set<std::string> names;
+// The names of the files in `folder` that have a side file beside them.
+std::set<std::string, std::less<>> listSideFiles(std::string_view folder) {
+  std::set<std::string, std::less<>> names;
   std::error_code ec;
   const auto suffix = fs::path(kSideSuffix).native();
   for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     // Compared in the system's own form: converting every name of a large
     // folder to UTF-8 would cost more than the listing.
     const auto& native = it->path().native();
-    if (native.ends_with(suffix)) names.insert(fromPath(it->path().filename()));
+    if (!native.ends_with(suffix)) continue;
+    std::string name = fromPath(it->path().filename());
+    name.resize(name.size() - kSideSuffix.size());
+    names.insert(std::move(name));
   }
   return names;
+}
+
+// Folder and name of a file's path, split in place: this runs for every
+// checked file, where building a filesystem path showed in the check's time.
+std::pair<std::string_view, std::string_view> splitFolder(std::string_view path) {
+#ifdef _WIN32
+  const size_t cut = path.find_last_of("/\\");
+#else
+  const size_t cut = path.rfind('/');
+#endif
+  if (cut == std::string_view::npos) return {".", path};
+  return {path.substr(0, cut), path.substr(cut + 1)};
 }
 
 }  // namespace
@@ -27,18 +43,17 @@ std::string sideFileOf(const std::string& file) {
   return file + std::string(kSideSuffix);
 }
 
-const std::set<std::string>& SideFiles::namesIn(const std::string& folder) {
+const SideFiles::Names& SideFiles::namesIn(std::string_view folder) {
   auto it = folders_.find(folder);
   if (it == folders_.end()) it = folders_.emplace(folder, listSideFiles(folder)).first;
   return it->second;
 }
 
 bool SideFiles::besides(const std::string& file) {
-  const std::string folder = parentDir(file);
-  const std::string side = sideFileOf(fileName(file));
+  const auto [folder, name] = splitFolder(file);
   std::lock_guard lock(mu_);
   const auto& names = namesIn(folder);
-  return !names.empty() && names.count(side) > 0;
+  return names.find(name) != names.end();
 }
 
 }  // namespace vdh

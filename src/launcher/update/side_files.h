@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace vdh {
 
@@ -16,10 +17,12 @@ class SideFiles {
   bool besides(const std::string& file);
 
  private:
-  const std::set<std::string>& namesIn(const std::string& folder);
+  using Names = std::set<std::string, std::less<>>;
+  const Names& namesIn(std::string_view folder);
 
   std::mutex mu_;
-  std::map<std::string, std::set<std::string>> folders_;  // side file names per folder
+  // Per folder, the names of the files that have a side file.
+  std::map<std::string, Names, std::less<>> folders_;
 };
 
 // The side file a download of `file` writes before it is put in place.

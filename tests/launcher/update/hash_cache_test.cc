@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "ports/event_sink.h"
+#include "ports/sha256.h"
 #include "support/sandbox.h"
 
 namespace vdh {
@@ -40,6 +41,11 @@ TEST_F(HashCacheTest, FileHashIsLowerCaseHexOfTheContent) {
   auto h = fileHash(box.path("a.dat"));
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(h.value, kAbcHash);
+  // Past the reading block: every block counts, the last short one too.
+  const std::string big(3 * 1024 * 1024 + 1, 'q');
+  Sha256 whole;
+  whole.update(big.data(), big.size());
+  EXPECT_EQ(fileHash(box.write("big.dat", big)).value, whole.hexDigest());
   EXPECT_FALSE(fileHash(box.path("missing")).ok());
   box.write("dir/x", "1");
   EXPECT_FALSE(fileHash(box.path("dir")).ok()) << "a folder has no content to hash";

@@ -1,0 +1,75 @@
+#include "base/in_file.h"
+
+#include <algorithm>
+
+#include "base/files.h"
+#include "base/os_error_text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace vdh {
+
+#ifdef _WIN32
+
+InFile::~InFile() {
+  if (handle_) CloseHandle(handle_);
+}
+
+bool InFile::open(const std::string& utf8Path) {
+  // The sharing the C library grants: others may read and write meanwhile.
+  HANDLE h = CreateFileW(toPath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = lastOsErrorText();
+    return false;
+  }
+  handle_ = h;
+  return true;
+}
+
+int64_t InFile::read(char* buf, size_t n) {
+  DWORD got = 0;
+  const auto want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+  if (!ReadFile(handle_, buf, want, &got, nullptr)) {
+    error_ = lastOsErrorText();
+    return -1;
+  }
+  return got;
+}
+
+#else
+
+InFile::~InFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InFile::open(const std::string& utf8Path) {
+  fd_ = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = lastOsErrorText();
+    return false;
+  }
+  return true;
+}
+
+int64_t InFile::read(char* buf, size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buf, n);
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error_ = lastOsErrorText();
+      return -1;
+    }
+  }
+}
+
+#endif
+
+}  // namespace vdh

@@ -1,0 +1,35 @@
+#pragma once
+// A file read from start to end through the system's own calls: for the
+// small files that make up most of a client, the standard streams' opening,
+// buffering and closing cost about as much as hashing them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vdh {
+
+class InFile {
+ public:
+  InFile() = default;
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  ~InFile();
+
+  // False when the file cannot be opened for reading; error() tells why.
+  bool open(const std::string& utf8Path);
+  // Up to `n` bytes into `buf`: the count, 0 at the end, -1 on a failure.
+  int64_t read(char* buf, size_t n);
+  // The system's text for the last failure of open or read.
+  const std::string& error() const { return error_; }
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::string error_;
+};
+
+}  // namespace vdh
