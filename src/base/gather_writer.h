@@ -27,9 +27,11 @@ namespace vdh {
 // empty: the writer then only gathers and writes.
 using Follower = std::function<void(const char* data, size_t n)>;
 
+// Buffers small enough to still sit in the processor's cache when the writer
+// copies them into the file: with 1 MiB buffers that copy ran at half speed.
 struct GatherSizes {
-  size_t bufferSize = size_t{1} << 18;
-  size_t buffers = 16;
+  size_t bufferSize = size_t{1} << 16;
+  size_t buffers = 32;
 };
 
 class GatherWriter {
