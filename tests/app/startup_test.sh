@@ -43,9 +43,16 @@ wait_port() {
   fail "no loopback listener after 30 s"
 }
 
+# Each search walks the window tree; a window that goes away during the walk
+# (the web view makes and drops some while it starts) ends that walk with
+# BadWindow, so the search is repeated until the deadline.
 wait_window() {
-  wid=$(timeout 60 xdotool search --sync --all --pid "$pid" --name '^Q4 Vordhelm$' | head -n1) ||
-    fail "no window titled \"Q4 Vordhelm\""
+  for _ in $(seq 240); do
+    wid=$(xdotool search --all --pid "$pid" --name '^Q4 Vordhelm$' 2>/dev/null | head -n1 || true)
+    [[ -n $wid ]] && return 0
+    sleep 0.25
+  done
+  fail "no window titled \"Q4 Vordhelm\""
 }
 
 # Waits until the size hints pin the window to one size. GTK may map the window
