@@ -2,6 +2,8 @@
 // it, and base sits below the ports where other system calls live.
 #include "base/file_status.h"
 
+#include <utility>
+
 #include "base/os_error_text.h"
 #include "base/text_encoding.h"
 
@@ -10,6 +12,9 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace vdh {
@@ -66,18 +71,57 @@ bool writeFileTime(const std::string& utf8Path, int64_t ns) {
   return ok;
 }
 
+FolderStatusReader::FolderStatusReader(std::string utf8Folder) : folder_(std::move(utf8Folder)) {}
+
+FolderStatusReader::~FolderStatusReader() = default;
+
+Result<FileStatus> FolderStatusReader::read(std::string_view name) const {
+  return readFileStatus(folder_ + "\\" + std::string(name));
+}
+
 #else
+
+namespace {
+
+Result<FileStatus> statusOf(const struct stat& st) {
+  FileStatus out;
+  out.isDir = S_ISDIR(st.st_mode);
+  out.size = out.isDir ? 0 : static_cast<int64_t>(st.st_size);
+  out.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return Result<FileStatus>::success(out);
+}
+
+}  // namespace
 
 Result<FileStatus> readFileStatus(const std::string& utf8Path) {
   struct stat st {};
   if (::stat(utf8Path.c_str(), &st) != 0) {
     return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
   }
-  FileStatus out;
-  out.isDir = S_ISDIR(st.st_mode);
-  out.size = out.isDir ? 0 : static_cast<int64_t>(st.st_size);
-  out.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  return Result<FileStatus>::success(out);
+  return statusOf(st);
+}
+
+// O_PATH: a folder the user may search but not list still gives its files'
+// status, as a stat of their full paths would.
+FolderStatusReader::FolderStatusReader(std::string utf8Folder)
+    : folder_(std::move(utf8Folder)),
+      fd_(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      openErr_(fd_ < 0 ? errno : 0) {}
+
+FolderStatusReader::~FolderStatusReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<FileStatus> FolderStatusReader::read(std::string_view name) const {
+  if (fd_ < 0) {
+    errno = openErr_;
+    return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
+  }
+  struct stat st {};
+  if (::fstatat(fd_, std::string(name).c_str(), &st, 0) != 0) {
+    return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
+  }
+  return statusOf(st);
 }
 
 bool writeFileTime(const std::string& utf8Path, int64_t ns) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -19,6 +20,27 @@ struct FileStatus {
 
 // Follows links. Error text is the system's.
 Result<FileStatus> readFileStatus(const std::string& utf8Path);
+
+// The status of files in one folder, read relative to the folder held open
+// (POSIX), so that the system does not walk the folder's whole path again for
+// each file: what a check of a large client does per file. Windows' status
+// call takes a full path, so there the folder's path is joined instead.
+class FolderStatusReader {
+ public:
+  explicit FolderStatusReader(std::string utf8Folder);
+  ~FolderStatusReader();
+  FolderStatusReader(const FolderStatusReader&) = delete;
+  FolderStatusReader& operator=(const FolderStatusReader&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  // As readFileStatus of the folder joined with `name`.
+  Result<FileStatus> read(std::string_view name) const;
+
+ private:
+  std::string folder_;
+  int fd_ = -1;      // POSIX: the folder held open, when it could be
+  int openErr_ = 0;  // POSIX: why it could not
+};
 // Sets the modification time; false when the system refused.
 bool writeFileTime(const std::string& utf8Path, int64_t ns);
 

@@ -46,6 +46,17 @@ std::string fileName(const std::string& path) {
   return fromPath(toPath(path).filename());
 }
 
+std::pair<std::string_view, std::string_view> splitFolder(std::string_view path) {
+#ifdef _WIN32
+  const size_t cut = path.find_last_of("/\\");
+#else
+  const size_t cut = path.rfind('/');
+#endif
+  if (cut == std::string_view::npos) return {".", path};
+  // A file right below the root keeps the root as its folder.
+  return {path.substr(0, cut == 0 ? 1 : cut), path.substr(cut + 1)};
+}
+
 Result<FileStat> statFile(const std::string& path) {
   auto st = readFileStatus(path);
   if (!st.ok()) return Result<FileStat>::failure(st.error);

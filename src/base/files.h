@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 
@@ -21,6 +22,9 @@ std::string fromPath(const fs::path& p);
 std::string joinPath(const std::string& base, std::string_view rel);
 std::string parentDir(const std::string& path);
 std::string fileName(const std::string& path);
+// Folder and last element of a path joinPath made, split in place without
+// building a filesystem path: for work done once per file of a large client.
+std::pair<std::string_view, std::string_view> splitFolder(std::string_view path);
 
 struct FileStat {
   int64_t size = 0;

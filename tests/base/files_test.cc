@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_status.h"
 #include "base/files.h"
 #include "base/in_file.h"
 #include "support/sandbox.h"
@@ -40,6 +41,49 @@ TEST_F(InFileTest, ReadsToTheEndInPiecesAndGivesTheSystemsTextOnFailure) {
   InFile missing;
   EXPECT_FALSE(missing.open(box.path("missing.bin")));
   EXPECT_FALSE(missing.error().empty());
+}
+
+using FolderStatusTest = test::SandboxTest;
+
+// The check of a client reads every file's status this way: it must agree
+// with a status read by full path, to the last 100 ns on Windows.
+TEST_F(FolderStatusTest, AgreesWithTheStatusByFullPath) {
+  const std::string folder = box.path("Pasta Ação");
+  box.write("Pasta Ação/ícone.dat", "abcde");
+  const int64_t t = 1'700'000'000'123'456'700;
+  ASSERT_TRUE(setFileTimeNs(joinPath(folder, "ícone.dat"), t));
+  makeDirs(joinPath(folder, "Sub"));
+
+  FolderStatusReader reader(folder);
+  for (const char* name : {"ícone.dat", "Sub", "falta.dat"}) {
+    SCOPED_TRACE(name);
+    const auto byPath = readFileStatus(joinPath(folder, name));
+    const auto inFolder = reader.read(name);
+    ASSERT_EQ(inFolder.ok(), byPath.ok());
+    if (!byPath.ok()) continue;
+    EXPECT_EQ(inFolder.value.size, byPath.value.size);
+    EXPECT_EQ(inFolder.value.mtimeNs, byPath.value.mtimeNs);
+    EXPECT_EQ(inFolder.value.isDir, byPath.value.isDir);
+  }
+  EXPECT_EQ(reader.read("ícone.dat").value.mtimeNs, t);
+  EXPECT_FALSE(FolderStatusReader(box.path("sem pasta")).read("a.dat").ok());
+}
+
+TEST(SplitFolder, SplitsAtTheLastSeparator) {
+  const std::string sep = joinPath("a", "b").substr(1, 1);
+  const std::string root = sep;
+  struct Case {
+    std::string path, folder, name;
+  } cases[] = {
+      {joinPath(joinPath(root + "x", "y"), "z.dat"), joinPath(root + "x", "y"), "z.dat"},
+      {root + "z.dat", root, "z.dat"},
+      {"z.dat", ".", "z.dat"},
+  };
+  for (const auto& c : cases) {
+    const auto [folder, name] = splitFolder(c.path);
+    EXPECT_EQ(folder, c.folder) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+  }
 }
 
 }  // namespace

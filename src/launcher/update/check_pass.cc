@@ -4,8 +4,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "base/file_status.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/rate_gate.h"
@@ -55,12 +57,13 @@ class CheckPass {
 
  private:
   void checkUntilDone() {
-    for (size_t i = next_++; i < files_.size(); i = next_++) check(i);
+    std::optional<FolderStatusReader> folder;  // the folder this task looked in last
+    for (size_t i = next_++; i < files_.size(); i = next_++) check(i, folder);
     std::lock_guard lock(mu_);
     if (--running_ == 0) done_.notify_all();
   }
 
-  void check(size_t i) {
+  void check(size_t i, std::optional<FolderStatusReader>& folder) {
     const RemoteFile& f = files_[i];
     auto rel = safeRel(f.Path);
     // A signed manifest vouches for a file only through its hash.
@@ -72,13 +75,25 @@ class CheckPass {
       return;
     }
     states_[i].store(State::Checking, std::memory_order_release);
-    auto hash = l_.cache.cachedHash(*rel, dest);
+    auto hash = hashOf(*rel, dest, folder);
     const bool current = hash.ok() && equalFold(hash.value, f.SHA256);
     // An interrupted download of an earlier version leaves its side file
     // behind; once the file is current nothing would ever remove it.
     if (current && sideFiles_.besides(dest)) removeFile(sideFileOf(dest));
     rels_[i] = std::move(*rel);
     states_[i].store(current ? State::Current : State::Stale, std::memory_order_release);
+  }
+
+  // The status is read relative to the folder this task last looked in: the
+  // files of one folder mostly follow each other in a manifest.
+  Result<std::string> hashOf(const std::string& key, const std::string& dest,
+                             std::optional<FolderStatusReader>& folder) {
+    const auto [dir, name] = splitFolder(dest);
+    if (!folder || folder->folder() != dir) folder.emplace(std::string(dir));
+    auto st = folder->read(name);
+    if (!st.ok()) return Result<std::string>::failure(st.error);
+    return l_.cache.cachedHash(key, dest,
+                               FileStat{st.value.size, st.value.mtimeNs, st.value.isDir});
   }
 
   // Sends the checks to the page in manifest order from this task, until every

@@ -26,17 +26,21 @@ void HashCache::setHasher(Hasher h) {
 Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path) {
   auto st = statFile(path);
   if (!st.ok()) return Result<std::string>::failure(st.error);
+  return cachedHash(key, path, st.value);
+}
+
+Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path,
+                                          const FileStat& status) {
   {
     std::lock_guard lock(mu_);
     auto it = map_.find(key);
-    if (it != map_.end() && it->second.Size == st.value.size &&
-        it->second.MTime == st.value.mtimeNs) {
+    if (it != map_.end() && it->second.Size == status.size && it->second.MTime == status.mtimeNs) {
       return Result<std::string>::success(it->second.Hash);
     }
   }
   auto h = hasher_(path);
   if (!h.ok()) return h;
-  store(key, CacheEntry{st.value.size, st.value.mtimeNs, h.value});
+  store(key, CacheEntry{status.size, status.mtimeNs, h.value});
   return h;
 }
 

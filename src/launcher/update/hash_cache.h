@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/files.h"
 
 namespace vdh {
 
@@ -30,6 +31,9 @@ class HashCache {
   void setHasher(Hasher h);
 
   Result<std::string> cachedHash(const std::string& key, const std::string& path);
+  // The same for a file whose status was just read.
+  Result<std::string> cachedHash(const std::string& key, const std::string& path,
+                                 const FileStat& status);
   void store(const std::string& key, CacheEntry e);
   void reset();  // a full check forgets everything
   std::map<std::string, CacheEntry> snapshot() const;

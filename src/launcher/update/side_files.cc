@@ -25,18 +25,6 @@ std::set<std::string, std::less<>> listSideFiles(std::string_view folder) {
   return names;
 }
 
-// Folder and name of a file's path, split in place: this runs for every
-// checked file, where building a filesystem path showed in the check's time.
-std::pair<std::string_view, std::string_view> splitFolder(std::string_view path) {
-#ifdef _WIN32
-  const size_t cut = path.find_last_of("/\\");
-#else
-  const size_t cut = path.rfind('/');
-#endif
-  if (cut == std::string_view::npos) return {".", path};
-  return {path.substr(0, cut), path.substr(cut + 1)};
-}
-
 }  // namespace
 
 std::string sideFileOf(const std::string& file) {
