@@ -86,28 +86,41 @@ GatherWriter::Buffer GatherWriter::takeFreeBuffer() {
   return b;
 }
 
+std::optional<GatherWriter::Buffer> GatherWriter::nextQueued(std::unique_lock<std::mutex>& lock,
+                                                             std::deque<Buffer>& queue) {
+  cv_.wait(lock, [&] { return stopping_ || !queue.empty(); });
+  if (stopping_) return std::nullopt;
+  Buffer b = std::move(queue.front());
+  queue.pop_front();
+  return b;
+}
+
+template <class F>
+void GatherWriter::unlocked(std::unique_lock<std::mutex>& lock, bool& busy, F&& work) {
+  busy = true;
+  lock.unlock();
+  work();
+  lock.lock();
+  busy = false;
+}
+
 void GatherWriter::writeQueued() {
   std::unique_lock lock(mu_);
-  for (;;) {
-    cv_.wait(lock, [&] { return stopping_ || !toWrite_.empty(); });
-    if (stopping_) return;
-    Buffer b = std::move(toWrite_.front());
-    toWrite_.pop_front();
+  while (auto b = nextQueued(lock, toWrite_)) {
     // After a refused write the rest only goes back to the ring, unwritten.
-    Error e;
     if (error_.ok()) {
-      writing_ = true;
-      lock.unlock();
-      e = write_(b.data.get(), b.n);
-      lock.lock();
-      writing_ = false;
+      Error e;
+      unlocked(lock, writing_, [&] { e = write_(b->data.get(), b->n); });
+      if (e.failed()) {
+        error_ = e;
+      } else {
+        written_ += b->n;
+      }
     }
-    if (error_.ok() && e.failed()) error_ = e;
-    if (error_.ok()) written_ += b.n;
     if (error_.ok() && follow_) {
-      toFollow_.push_back(std::move(b));
+      toFollow_.push_back(std::move(*b));
     } else {
-      free_.push_back(std::move(b));
+      free_.push_back(std::move(*b));
     }
     cv_.notify_all();
   }
@@ -115,17 +128,9 @@ void GatherWriter::writeQueued() {
 
 void GatherWriter::followQueued() {
   std::unique_lock lock(mu_);
-  for (;;) {
-    cv_.wait(lock, [&] { return stopping_ || !toFollow_.empty(); });
-    if (stopping_) return;
-    Buffer b = std::move(toFollow_.front());
-    toFollow_.pop_front();
-    following_ = true;
-    lock.unlock();
-    follow_(b.data.get(), b.n);
-    lock.lock();
-    following_ = false;
-    free_.push_back(std::move(b));
+  while (auto b = nextQueued(lock, toFollow_)) {
+    unlocked(lock, following_, [&] { follow_(b->data.get(), b->n); });
+    free_.push_back(std::move(*b));
     cv_.notify_all();
   }
 }

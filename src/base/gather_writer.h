@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,11 @@ class GatherWriter {
 
   void pass(Buffer b);
   Buffer takeFreeBuffer();
+  // The next buffer of `queue` once there is one; nothing once stopping.
+  std::optional<Buffer> nextQueued(std::unique_lock<std::mutex>& lock, std::deque<Buffer>& queue);
+  // Runs `work` without the lock, with `busy` set meanwhile.
+  template <class F>
+  void unlocked(std::unique_lock<std::mutex>& lock, bool& busy, F&& work);
   void writeQueued();
   void followQueued();
   void writeAndFollowHere();
