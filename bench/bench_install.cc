@@ -1,13 +1,12 @@
 // Installs a client package the way the install task does: the resumable,
-// verified download into the folder, then the extraction. Prints nothing on
+// verified download into the folder, unpacked while it arrives. Prints nothing on
 // success; the failure's message otherwise.
 //   bench_install URL SIZE SHA256 FOLDER
 #include <iostream>
 #include <string>
 
 #include "base/files.h"
-#include "launcher/install/extract.h"
-#include "launcher/install/package_download.h"
+#include "launcher/install/package_install.h"
 #include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
 #include "support/test_platform.h"
@@ -33,11 +32,7 @@ int main(int argc, char** argv) {
   const std::string package = vdh::joinPath(folder, "pacote.zip");
 
   auto ctx = vdh::CancelContext::root();
-  if (auto e = vdh::baixarClient(l, ctx, package, pkg)) {
-    std::cerr << e.text << "\n";
-    return 1;
-  }
-  if (auto e = vdh::extrairClient(l, ctx, package, folder)) {
+  if (auto e = vdh::baixarEInstalar(l, ctx, folder, package, pkg); e.failed()) {
     std::cerr << e.text << "\n";
     return 1;
   }

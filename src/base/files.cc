@@ -79,6 +79,12 @@ bool removeFile(const std::string& path) {
   return !exists(path);
 }
 
+bool removeTree(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(toPath(path), ec);
+  return !exists(path);
+}
+
 bool makeDirs(const std::string& path) {
   std::error_code ec;
   fs::create_directories(toPath(path), ec);

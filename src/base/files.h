@@ -37,6 +37,7 @@ Result<FileStat> statFile(const std::string& path);
 bool exists(const std::string& path);  // any kind of entry
 bool isDir(const std::string& path);
 bool removeFile(const std::string& path);  // true when it is gone afterwards
+bool removeTree(const std::string& path);  // a folder with all it holds; true when gone
 bool makeDirs(const std::string& path);    // mode 0755; true when the folder exists afterwards
 
 Result<std::string> readWholeFile(const std::string& path);

@@ -44,6 +44,20 @@ int64_t InFile::read(char* buf, size_t n) {
   return got;
 }
 
+int64_t InFile::readAt(uint64_t offset, char* buf, size_t n) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const auto want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+  if (!ReadFile(handle_, buf, want, &got, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    error_ = lastOsErrorText();
+    return -1;
+  }
+  return got;
+}
+
 #else
 
 InFile::~InFile() {
@@ -62,6 +76,17 @@ bool InFile::open(const std::string& utf8Path) {
 int64_t InFile::read(char* buf, size_t n) {
   for (;;) {
     const ssize_t got = ::read(fd_, buf, n);
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error_ = lastOsErrorText();
+      return -1;
+    }
+  }
+}
+
+int64_t InFile::readAt(uint64_t offset, char* buf, size_t n) {
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
     if (got >= 0) return got;
     if (errno != EINTR) {
       error_ = lastOsErrorText();

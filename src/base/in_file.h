@@ -20,6 +20,9 @@ class InFile {
   bool open(const std::string& utf8Path);
   // Up to `n` bytes into `buf`: the count, 0 at the end, -1 on a failure.
   int64_t read(char* buf, size_t n);
+  // Up to `n` bytes at `offset`, as `read` counts them; moves no shared position
+  // that another reader of the same file would notice.
+  int64_t readAt(uint64_t offset, char* buf, size_t n);
   // The system's text for the last failure of open or read.
   const std::string& error() const { return error_; }
 

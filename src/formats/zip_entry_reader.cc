@@ -37,8 +37,21 @@ struct EntryReader::Inflater {
   }
 };
 
-EntryReader::EntryReader(Archive& a, const Entry& e, uint64_t dataOffset)
-    : archive_(a), entry_(e), next_(dataOffset), leftIn_(e.compressedSize) {}
+EntryReader::EntryReader(ReadSome read, const Entry& e, uint64_t dataOffset)
+    : read_(std::move(read)), entry_(e), next_(dataOffset), leftIn_(e.compressedSize) {}
+
+Result<std::unique_ptr<EntryReader>> EntryReader::open(ReadSome read, const Entry& e,
+                                                       uint64_t dataOffset) {
+  using R = Result<std::unique_ptr<EntryReader>>;
+  if (e.method != 0 && e.method != 8) {
+    // Not damage: the archive may be sound, this reader just cannot unpack it.
+    return R::failure(
+        Error::plain("método de compressão " + std::to_string(e.method) + " não suportado"));
+  }
+  std::unique_ptr<EntryReader> r(new EntryReader(std::move(read), e, dataOffset));
+  if (auto err = r->init(); err.failed()) return R::failure(err);
+  return R::success(std::move(r));
+}
 
 EntryReader::~EntryReader() = default;
 
@@ -83,7 +96,7 @@ ReadResult EntryReader::read(char* buf, size_t cap) {
 ReadResult EntryReader::readStored(char* buf, size_t cap) {
   size_t want = static_cast<size_t>(std::min<uint64_t>(cap, leftIn_));
   if (want == 0) return {0, true, {}};
-  size_t got = archive_.readSome(next_, buf, want);
+  size_t got = read_(next_, buf, want);
   if (got == 0) return {0, false, unexpectedEnd()};
   next_ += got;
   leftIn_ -= got;
@@ -94,7 +107,7 @@ Error EntryReader::refill() {
   size_t want = static_cast<size_t>(std::min<uint64_t>(kInputChunk, leftIn_));
   if (want == 0) return unexpectedEnd();
   z_->in.resize(kInputChunk);
-  size_t got = archive_.readSome(next_, z_->in.data(), want);
+  size_t got = read_(next_, z_->in.data(), want);
   if (got == 0) return unexpectedEnd();
   next_ += got;
   leftIn_ -= got;

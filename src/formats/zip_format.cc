@@ -1,5 +1,9 @@
 #include "formats/zip_format.h"
 
+#include <zlib.h>
+
+#include "base/text_encoding.h"
+
 namespace vdh::zip {
 
 namespace {
@@ -28,6 +32,56 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 }
 
 }  // namespace
+
+Error formatError(const std::string& what) {
+  return Error::of(ErrorKind::Format, "arquivo zip inválido: " + what);
+}
+
+Error applyZip64(ByteView extra, Entry& e, bool sizeMarked, bool csizeMarked, bool offsetMarked) {
+  ByteView f = extra;
+  auto need = [&](bool marked, uint64_t& value) -> bool {
+    if (!marked) return true;
+    if (f.left() < 8) return false;
+    value = f.u64();
+    return true;
+  };
+  if (!need(sizeMarked, e.size) || !need(csizeMarked, e.compressedSize) ||
+      !need(offsetMarked, e.localHeaderOffset)) {
+    return formatError("campo zip64 curto em " + e.name);
+  }
+  return {};
+}
+
+std::optional<int64_t> extendedTime(ByteView extra) {
+  if (extra.left() < 5) return std::nullopt;
+  uint8_t flags = extra.u8();
+  if ((flags & 1) == 0) return std::nullopt;
+  auto seconds = static_cast<int32_t>(extra.u32());
+  return static_cast<int64_t>(seconds) * 1000000000LL;
+}
+
+// The Info-ZIP Unicode Path field: the UTF-8 name, valid only while the CRC
+// it carries matches the name stored in the header (else a tool renamed the
+// entry without knowing the field).
+std::optional<std::string> unicodePath(ByteView extra, const std::string& storedName) {
+  if (extra.left() < 5 || extra.u8() != 1) return std::nullopt;
+  const uint32_t crc = extra.u32();
+  const auto* bytes = reinterpret_cast<const Bytef*>(storedName.data());
+  if (crc != ::crc32(0, bytes, static_cast<uInt>(storedName.size()))) return std::nullopt;
+  std::string name(extra.data(), extra.left());
+  if (!validUtf8(name)) return std::nullopt;
+  return name;
+}
+
+// A name without the UTF-8 flag: the Unicode Path field when there is one;
+// bytes that already are UTF-8 as they are (Info-ZIP on Linux stores UTF-8
+// without setting the flag, and code page 437 text is almost never valid
+// UTF-8 beyond ASCII); anything else is code page 437, as the format defines.
+std::string unflaggedName(const std::string& stored, const std::optional<std::string>& unicode) {
+  if (unicode) return *unicode;
+  if (validUtf8(stored)) return stored;
+  return cp437ToUtf8(stored);
+}
 
 std::optional<int64_t> dosTimeNs(uint16_t date, uint16_t time) {
   if (date == 0 && time == 0) return std::nullopt;

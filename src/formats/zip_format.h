@@ -1,9 +1,14 @@
 #pragma once
-// Little-endian field access and the MS-DOS date and time of ZIP records.
+// The pieces of ZIP records that the central-directory reader and the
+// front-to-back scan share: little-endian fields, entry facts, ZIP64 sizes,
+// names and times.
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
+
+#include "base/error.h"
 
 namespace vdh::zip {
 
@@ -34,6 +39,44 @@ class ByteView {
   const unsigned char* p_;
   size_t n_;
 };
+
+constexpr uint32_t kLocalSig = 0x04034b50;
+constexpr size_t kLocalSize = 30;
+// General purpose bit 0: the entry is encrypted.
+constexpr uint16_t kEncryptedFlag = 0x0001;
+// General purpose bit 3: the sizes and CRC follow the data instead of the header.
+constexpr uint16_t kDataDescriptorFlag = 0x0008;
+// General purpose bit 11: the name (and comment) are UTF-8.
+constexpr uint16_t kUtf8NamesFlag = 0x0800;
+
+struct Entry {
+  std::string name;  // as the archive stores it
+  uint64_t size = 0;
+  uint64_t compressedSize = 0;
+  uint64_t localHeaderOffset = 0;
+  uint16_t method = 0;
+  uint16_t flags = 0;
+  uint32_t crc32 = 0;
+  bool isDir = false;
+  // Nanoseconds since 1970-01-01 UTC; empty when the archive gives no time.
+  std::optional<int64_t> mtimeNs;
+};
+
+// ErrorKind::Format with the reader's wording.
+Error formatError(const std::string& what);
+
+// Applies the ZIP64 extended-information field: each value is present only
+// when its 32-bit (or 16-bit) slot holds the all-ones marker.
+Error applyZip64(ByteView extra, Entry& e, bool sizeMarked, bool csizeMarked, bool offsetMarked);
+
+// The extended timestamp's modification time, when the field carries one.
+std::optional<int64_t> extendedTime(ByteView extra);
+
+// The Info-ZIP Unicode Path field's name, when it still belongs to the stored one.
+std::optional<std::string> unicodePath(ByteView extra, const std::string& storedName);
+
+// A name without the UTF-8 flag, as UTF-8.
+std::string unflaggedName(const std::string& stored, const std::optional<std::string>& unicode);
 
 // An MS-DOS date and time read as UTC; empty when both are zero (no time given).
 std::optional<int64_t> dosTimeNs(uint16_t date, uint16_t time);

@@ -18,20 +18,14 @@ constexpr uint32_t kEndSig = 0x06054b50;
 constexpr uint32_t kEnd64Sig = 0x06064b50;
 constexpr uint32_t kLocator64Sig = 0x07064b50;
 constexpr uint32_t kCentralSig = 0x02014b50;
-constexpr uint32_t kLocalSig = 0x04034b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kLocatorSize = 20;
 constexpr size_t kEnd64Size = 56;
 constexpr size_t kCentralSize = 46;
-constexpr size_t kLocalSize = 30;
 constexpr size_t kMaxComment = 0xFFFF;
 
 // Host systems of the "version made by" field whose external attributes we read.
 constexpr int kHostMsDos = 0, kHostUnix = 3, kHostNtfs = 10, kHostVfat = 14, kHostMacOsX = 19;
-
-Error formatError(const std::string& what) {
-  return Error::of(ErrorKind::Format, "arquivo zip inválido: " + what);
-}
 
 struct Directory {
   uint64_t count = 0;
@@ -45,58 +39,6 @@ bool isDirectory(const std::string& name, uint16_t madeBy, uint32_t external) {
   if (host == kHostMsDos || host == kHostNtfs || host == kHostVfat) return (external & 0x10) != 0;
   if (host == kHostUnix || host == kHostMacOsX) return ((external >> 16) & 0170000) == 0040000;
   return false;
-}
-
-// Applies the ZIP64 extended-information field: each value is present only
-// when its 32-bit (or 16-bit) slot holds the all-ones marker.
-Error applyZip64(ByteView extra, Entry& e, bool sizeMarked, bool csizeMarked, bool offsetMarked) {
-  ByteView f = extra;
-  auto need = [&](bool marked, uint64_t& value) -> bool {
-    if (!marked) return true;
-    if (f.left() < 8) return false;
-    value = f.u64();
-    return true;
-  };
-  if (!need(sizeMarked, e.size) || !need(csizeMarked, e.compressedSize) ||
-      !need(offsetMarked, e.localHeaderOffset)) {
-    return formatError("campo zip64 curto em " + e.name);
-  }
-  return {};
-}
-
-// The extended timestamp's modification time, when the field carries one.
-std::optional<int64_t> extendedTime(ByteView extra) {
-  if (extra.left() < 5) return std::nullopt;
-  uint8_t flags = extra.u8();
-  if ((flags & 1) == 0) return std::nullopt;
-  auto seconds = static_cast<int32_t>(extra.u32());
-  return static_cast<int64_t>(seconds) * 1000000000LL;
-}
-
-// General purpose bit 11: the name (and comment) are UTF-8.
-constexpr uint16_t kUtf8NamesFlag = 0x0800;
-
-// The Info-ZIP Unicode Path field: the UTF-8 name, valid only while the CRC
-// it carries matches the name stored in the header (else a tool renamed the
-// entry without knowing the field).
-std::optional<std::string> unicodePath(ByteView extra, const std::string& storedName) {
-  if (extra.left() < 5 || extra.u8() != 1) return std::nullopt;
-  const uint32_t crc = extra.u32();
-  const auto* bytes = reinterpret_cast<const Bytef*>(storedName.data());
-  if (crc != ::crc32(0, bytes, static_cast<uInt>(storedName.size()))) return std::nullopt;
-  std::string name(extra.data(), extra.left());
-  if (!validUtf8(name)) return std::nullopt;
-  return name;
-}
-
-// A name without the UTF-8 flag: the Unicode Path field when there is one;
-// bytes that already are UTF-8 as they are (Info-ZIP on Linux stores UTF-8
-// without setting the flag, and code page 437 text is almost never valid
-// UTF-8 beyond ASCII); anything else is code page 437, as the format defines.
-std::string unflaggedName(const std::string& stored, const std::optional<std::string>& unicode) {
-  if (unicode) return *unicode;
-  if (validUtf8(stored)) return stored;
-  return cp437ToUtf8(stored);
 }
 
 }  // namespace
@@ -253,11 +195,7 @@ Error Archive::readCentralDirectory() {
 
 Result<std::unique_ptr<EntryReader>> Archive::openEntry(const Entry& e) {
   using R = Result<std::unique_ptr<EntryReader>>;
-  if (e.method != 0 && e.method != 8) {
-    // Not damage: the archive may be sound, this reader just cannot unpack it.
-    return R::failure(
-        Error::plain("método de compressão " + std::to_string(e.method) + " não suportado"));
-  }
+  if (e.method != 0 && e.method != 8) return EntryReader::open(nullptr, e, 0);
   char fixed[kLocalSize];
   if (auto err = readAt(e.localHeaderOffset, fixed, kLocalSize); err.failed())
     return R::failure(err);
@@ -269,9 +207,8 @@ Result<std::unique_ptr<EntryReader>> Archive::openEntry(const Entry& e) {
   if (data > fileSize_) {
     return R::failure(Error::of(ErrorKind::UnexpectedEnd, "fim inesperado do arquivo zip"));
   }
-  std::unique_ptr<EntryReader> r(new EntryReader(*this, e, data));
-  if (auto err = r->init(); err.failed()) return R::failure(err);
-  return R::success(std::move(r));
+  return EntryReader::open(
+      [this](uint64_t off, char* buf, size_t n) { return readSome(off, buf, n); }, e, data);
 }
 
 }  // namespace vdh::zip

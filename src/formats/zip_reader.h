@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,21 +18,12 @@
 
 #include "base/error.h"
 #include "base/stream_copy.h"
+#include "formats/zip_format.h"
 
 namespace vdh::zip {
 
-struct Entry {
-  std::string name;  // as the archive stores it
-  uint64_t size = 0;
-  uint64_t compressedSize = 0;
-  uint64_t localHeaderOffset = 0;
-  uint16_t method = 0;
-  uint16_t flags = 0;
-  uint32_t crc32 = 0;
-  bool isDir = false;
-  // Nanoseconds since 1970-01-01 UTC; empty when the archive gives no time.
-  std::optional<int64_t> mtimeNs;
-};
+// Reads up to n bytes at an offset of the archive; the count read, 0 at its end.
+using ReadSome = std::function<size_t(uint64_t offset, char* buf, size_t n)>;
 
 class EntryReader;
 
@@ -48,7 +40,6 @@ class Archive {
   Result<std::unique_ptr<EntryReader>> openEntry(const Entry& e);
 
  private:
-  friend class EntryReader;
   Archive() = default;
   Error readCentralDirectory();
   // Reads exactly n bytes at `offset` into buf; UnexpectedEnd when the file is shorter.
@@ -65,6 +56,10 @@ class Archive {
 // when the end is reached.
 class EntryReader {
  public:
+  // The data of `e` stored from `dataOffset` on; fails (Plain) for a method
+  // other than stored or deflate.
+  static Result<std::unique_ptr<EntryReader>> open(ReadSome read, const Entry& e,
+                                                   uint64_t dataOffset);
   ~EntryReader();
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;
@@ -74,15 +69,14 @@ class EntryReader {
   Reader reader();
 
  private:
-  friend class Archive;
-  EntryReader(Archive& a, const Entry& e, uint64_t dataOffset);
+  EntryReader(ReadSome read, const Entry& e, uint64_t dataOffset);
   Error init();
   ReadResult readStored(char* buf, size_t cap);
   ReadResult readDeflated(char* buf, size_t cap);
   Error refill();
   Error finish();
 
-  Archive& archive_;
+  ReadSome read_;
   Entry entry_;
   uint64_t next_;    // archive offset of the next compressed byte
   uint64_t leftIn_;  // compressed bytes not read from the archive yet

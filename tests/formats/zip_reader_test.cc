@@ -1,4 +1,5 @@
 #include "formats/zip_reader.h"
+#include "formats/zip_local_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,126 @@ TEST_F(ZipReaderTest, FailsToOpenEntriesOfOtherMethods) {
   auto r = a->openEntry(a->entries().at(0));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error.kind, ErrorKind::Plain) << r.error.text;
+}
+
+// What the front-to-back scan finds of an archive, read through `read`.
+struct Scanned {
+  std::vector<zip::Entry> entries;
+  std::map<uint64_t, std::string> data;  // by local header offset
+};
+
+Scanned scanAll(const zip::ReadSome& read) {
+  Scanned out;
+  zip::LocalScan scan(read);
+  while (auto e = scan.next()) {
+    out.entries.push_back(*e);
+    auto r = scan.openData();
+    if (!r.ok()) continue;
+    std::string buf(64 * 1024, '\0');
+    for (;;) {
+      auto got = r.value->read(buf.data(), buf.size());
+      if (got.error.failed()) break;
+      out.data[e->localHeaderOffset].append(buf.data(), got.n);
+      if (got.end) break;
+    }
+  }
+  return out;
+}
+
+// The archive's bytes handed out at most `step` at a time, as a growing file would.
+zip::ReadSome trickle(const std::string& bytes, size_t step) {
+  return [&bytes, step](uint64_t off, char* buf, size_t n) -> size_t {
+    if (off >= bytes.size()) return 0;
+    size_t k = std::min({n, step, static_cast<size_t>(bytes.size() - off)});
+    std::memcpy(buf, bytes.data() + off, k);
+    return k;
+  };
+}
+
+TEST_F(ZipReaderTest, TheLocalScanFindsWhatTheCentralDirectoryConfirms) {
+  const std::string items = "alpha.txt bin sub emptydir";
+  struct Tool {
+    const char* name;
+    std::string command;
+    bool scansAll;  // false: the tool puts sizes after the data, and the scan ends there
+  };
+  const Tool tools[] = {
+      {"Info-ZIP zip", "zip -q -r \"$A\" " + items, true},
+      {"Info-ZIP zip, forced ZIP64", "zip -q -r -fz \"$A\" " + items, true},
+      {"7z", "7z a -tzip -bd -bso0 -bsp0 \"$A\" " + items, true},
+      {"bsdtar", "bsdtar --format zip -cf \"$A\" " + items, false},
+  };
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    std::string archive = box.path(std::string(tool.name) + ".zip");
+    ASSERT_TRUE(sh("export TZ=UTC A=" + shq(archive) + "; " + tool.command, box.path("src")));
+    auto a = open(archive);
+    ASSERT_TRUE(a);
+    const std::string bytes = box.read(std::string(tool.name) + ".zip");
+    for (size_t step : {size_t{1} << 20, size_t{7}}) {
+      Scanned got = scanAll(trickle(bytes, step));
+      std::map<uint64_t, const zip::Entry*> central;
+      for (const auto& e : a->entries()) central[e.localHeaderOffset] = &e;
+      for (const auto& e : got.entries) {
+        ASSERT_TRUE(central.count(e.localHeaderOffset)) << e.name;
+        const zip::Entry& c = *central[e.localHeaderOffset];
+        EXPECT_EQ(e.name, c.name);
+        EXPECT_EQ(e.size, c.size) << e.name;
+        EXPECT_EQ(e.compressedSize, c.compressedSize) << e.name;
+        EXPECT_EQ(e.crc32, c.crc32) << e.name;
+        if (!e.isDir) {
+          EXPECT_EQ(got.data[e.localHeaderOffset].size(), e.size) << e.name;
+        }
+      }
+      if (tool.scansAll) {
+        EXPECT_EQ(got.entries.size(), a->entries().size());
+        for (const auto& [name, content] : fixtureFiles()) {
+          const auto* e = find(*a, name);
+          ASSERT_NE(e, nullptr);
+          EXPECT_TRUE(got.data[e->localHeaderOffset] == content) << name;
+        }
+      } else {
+        EXPECT_LT(got.entries.size(), a->entries().size());
+      }
+    }
+  }
+}
+
+TEST_F(ZipReaderTest, TheLocalScanStopsWhereTheBytesEndOrAreDamaged) {
+  std::string archive = box.path("a.zip");
+  ASSERT_TRUE(sh("zip -q -r \"" + archive + "\" alpha.txt bin", box.path("src")));
+  const std::string bytes = box.read("a.zip");
+  auto a = open(archive);
+  ASSERT_TRUE(a);
+  const zip::Entry* noiseEntry = find(*a, "bin/noise.dat");
+  ASSERT_NE(noiseEntry, nullptr);
+
+  // Cut inside the noise entry's data: the entries before it come whole, it
+  // fails as an unexpected end, and the scan ends there.
+  const std::string cut = bytes.substr(0, noiseEntry->localHeaderOffset + 1000);
+  zip::LocalScan scan(trickle(cut, 4096));
+  std::vector<std::string> names;
+  Error last;
+  while (auto e = scan.next()) {
+    names.push_back(e->name);
+    auto r = scan.openData();
+    ASSERT_TRUE(r.ok());
+    std::string buf(1 << 16, '\0');
+    for (;;) {
+      auto got = r.value->read(buf.data(), buf.size());
+      last = got.error;
+      if (got.error.failed() || got.end) break;
+    }
+  }
+  EXPECT_EQ(names.back(), "bin/noise.dat");
+  EXPECT_TRUE(last.is(ErrorKind::UnexpectedEnd)) << last.text;
+
+  // A flipped byte in the data fails that entry's CRC-32 and the scan goes on.
+  std::string damaged = bytes;
+  damaged[noiseEntry->localHeaderOffset + 200] ^= 0x40;
+  Scanned got = scanAll(trickle(damaged, 1 << 20));
+  EXPECT_EQ(got.entries.size(), a->entries().size());
+  EXPECT_NE(got.data[noiseEntry->localHeaderOffset], box.read("src/bin/noise.dat"));
 }
 
 }  // namespace

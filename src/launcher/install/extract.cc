@@ -1,5 +1,6 @@
 #include "launcher/install/extract.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -84,6 +85,18 @@ std::optional<std::string> clientPath(const zip::Entry& e, const std::string& pr
   return safeRel(std::string_view(n).substr(prefix.size()));
 }
 
+// Moves an entry unpacked ahead into place. False when there is none, or when
+// the destination exists (extraction then overwrites it, or says why it
+// cannot), or when the move fails: the entry is then extracted from the package.
+bool moveStaged(const StagedEntries* staged, const zip::Entry& entry, const std::string& dest) {
+  if (!staged) return false;
+  auto from = staged->fileFor(entry);
+  if (!from || exists(dest)) return false;
+  if (!makeDirs(parentDir(dest)) || renameFile(*from, dest).failed()) return false;
+  if (entry.mtimeNs) setFileTimeNs(dest, *entry.mtimeNs);
+  return true;
+}
+
 Error checkSpace(Launcher& l, const std::string& installDir, uint64_t needed) {
   auto free = l.platform.desktop.freeSpace(installDir);
   if (!free || *free >= addCapped(needed, kSpaceMargin)) return {};
@@ -124,7 +137,7 @@ Error extrairArquivo(const CancelPtr& ctx, zip::Archive& archive, const zip::Ent
 }
 
 Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
-                    const std::string& installDir) {
+                    const std::string& installDir, const StagedEntries* staged) {
   auto opened = zip::Archive::open(package);
   if (!opened.ok()) {
     removeFile(package);
@@ -140,7 +153,9 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
                         "\\q4.exe). Avise a equipe do servidor.");
   }
   uint64_t needed = neededSpace(entries);
-  if (auto e = checkSpace(l, installDir, needed); e.failed()) return e;
+  // Staged bytes already sit on the same disk.
+  const uint64_t onDisk = staged ? std::min(staged->bytes, needed) : 0;
+  if (auto e = checkSpace(l, installDir, needed - onDisk); e.failed()) return e;
 
   InstallMeter meter(l, "instalando", asSize(needed));
   auto progress = [&meter](int64_t n) { meter.add(n); };
@@ -153,6 +168,10 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
     std::string dest = joinPath(installDir, *rel);
     if (entry.isDir) {
       makeDirs(dest);
+      continue;
+    }
+    if (moveStaged(staged, entry, dest)) {
+      meter.add(asSize(entry.size));
       continue;
     }
     Error e = extrairArquivo(ctx, *archive, entry, dest, progress);

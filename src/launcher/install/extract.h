@@ -7,6 +7,7 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "launcher/install/staged_entries.h"
 
 namespace vdh {
 
@@ -18,9 +19,10 @@ struct Entry;
 }  // namespace zip
 
 // Writes the client found in `package` (possibly wrapped in folders) into
-// `installDir`. A complete Portuguese sentence on failure, or the cancellation.
+// `installDir`, moving in what `staged` already holds. A complete Portuguese
+// sentence on failure, or the cancellation.
 Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
-                    const std::string& installDir);
+                    const std::string& installDir, const StagedEntries* staged = nullptr);
 
 // Writes one entry to `dest`; no half-written file is left on failure. Returns
 // the failing step's own error.

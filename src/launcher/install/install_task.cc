@@ -13,9 +13,8 @@
 #include "launcher/bridge/bridge.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/client/install_folder_rules.h"
-#include "launcher/install/extract.h"
 #include "launcher/install/launcher_copy.h"
-#include "launcher/install/package_download.h"
+#include "launcher/install/package_install.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
 #include "launcher/session/server_get.h"
@@ -176,12 +175,7 @@ Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
   saveDados(l);
 
   const std::string pacote = joinPath(folder, nomeDoPacote(pkg.value.Path));
-  auto st = statFile(pacote);
-  const bool completo = st.ok() && !st.value.isDir && st.value.size == pkg.value.Size;
-  if (!completo) {
-    if (Error e = baixarClient(l, ctx, pacote, pkg.value); e.failed()) return e;
-  }
-  if (Error e = extrairClient(l, ctx, pacote, folder); e.failed()) return e;
+  if (Error e = baixarEInstalar(l, ctx, folder, pacote, pkg.value); e.failed()) return e;
   removeFile(pacote);
   concluir(l, folder, resumeRecordPath(pacote));
   return {};

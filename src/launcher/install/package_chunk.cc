@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/files.h"
+#include "base/gather_writer.h"
 #include "base/out_file.h"
 #include "base/path_rules.h"
 #include "base/text.h"
@@ -21,6 +22,9 @@ constexpr size_t kBuffer = 1 << 20;
 
 const char* const kMudou =
     "O client no servidor mudou durante o download. Clique em Instalar client de novo.";
+const char* const kSemEspaco =
+    "Sem espaço em disco (ou sem permissão) para gravar o client. Libere espaço e clique em "
+    "Instalar client para continuar.";
 
 std::optional<int64_t> contentLength(const Headers& headers) {
   std::string v = trimSpace(headerValue(headers, "Content-Length"));
@@ -54,27 +58,27 @@ class ChunkSink final : public HttpSink {
     }
   }
 
-  // Written as it arrives, not gathered: the bytes held are what a pause, a
-  // stall or a kill leaves in the file, and the next start resumes from them.
+  // Gathered into buffers that a writer thread writes while another hashes
+  // them. The file stays a prefix of the package: a pause or a stall writes
+  // what was gathered before the chunk ends, and a kill loses at most the
+  // gathered buffers, which the next start downloads again.
   bool onBody(const char* data, size_t n) override {
     if (n == 0) return true;
     if (timer_) timer_->received(n);
     if (held_ + static_cast<int64_t>(n) > t_.size) return fail(Error::fatal(kMudou));
-    if (!file_.write(data, n)) {
-      return fail(Error::fatal(
-          "Sem espaço em disco (ou sem permissão) para gravar o client. Libere espaço e clique "
-          "em Instalar client para continuar."));
-    }
-    if (t_.digest) t_.digest->update(data, n);
+    if (writer_->add(data, n).failed()) return fail(Error::fatal(kSemEspaco));
     held_ += static_cast<int64_t>(n);
     t_.meter->add(static_cast<int64_t>(n));
     written_ += static_cast<int64_t>(n);
     return true;
   }
 
-  // Stops the watchdog and closes the file, in that order, on every way out.
+  // Stops the watchdog, writes what is gathered and closes the file, in that
+  // order, on every way out.
   void finish() {
     if (timer_) timer_->stop();
+    if (writer_ && writer_->flush().failed() && error_.ok()) error_ = Error::fatal(kSemEspaco);
+    writer_.reset();
     file_.close();
   }
 
@@ -104,12 +108,14 @@ class ChunkSink final : public HttpSink {
   }
 
   bool invalid() {
-    removeFile(t_.partial);
     forgetHeld();
+    removeFile(t_.partial);
     return fail(Error::plain("download anterior inválido"));
   }
 
+  // Before the held bytes are cut or removed: the follower lets the file go first.
   void forgetHeld() {
+    if (t_.follower) t_.follower->forget();
     t_.meter->feito -= held_;
     held_ = 0;
     if (t_.digest) t_.digest->reset();
@@ -120,9 +126,22 @@ class ChunkSink final : public HttpSink {
       return fail(Error::fatal(
           "Não foi possível gravar o download. Verifique o espaço livre e a permissão da pasta."));
     }
+    const int64_t base = held_;
+    writer_.emplace([this, base](const char* data, size_t n) { return writeHeld(base, data, n); },
+                    [this](const char* data, size_t n) {
+                      if (t_.digest) t_.digest->update(data, n);
+                    });
     auto chunk = chunk_;
     timer_ = std::make_unique<TrickleWatch>(l_.timings.packageStall, [chunk] { chunk->cancel(); });
     return true;
+  }
+
+  // On the writer's thread: the file then holds `base` plus every byte it wrote.
+  Error writeHeld(int64_t base, const char* data, size_t n) {
+    if (!file_.write(data, n)) return Error::plain(kSemEspaco);
+    landed_ += static_cast<int64_t>(n);
+    if (t_.follower) t_.follower->landed(base + landed_);
+    return {};
   }
 
   bool fail(Error e) {
@@ -135,6 +154,8 @@ class ChunkSink final : public HttpSink {
   const PackageChunk& t_;
   int64_t& held_;
   OutFile file_;
+  int64_t landed_ = 0;                  // the writer thread's own
+  std::optional<GatherWriter> writer_;  // after file_ and landed_, which it uses
   std::unique_ptr<TrickleWatch> timer_;
   Error error_;
   int64_t written_ = 0;

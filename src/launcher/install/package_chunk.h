@@ -8,6 +8,7 @@
 #include "base/cancel.h"
 #include "base/error.h"
 #include "launcher/install/install_meter.h"
+#include "launcher/install/package_follower.h"
 #include "ports/sha256.h"
 
 namespace vdh {
@@ -20,6 +21,7 @@ struct PackageChunk {
   int64_t size = 0;     // the package size S
   Sha256* digest = nullptr;
   InstallMeter* meter = nullptr;
+  PackageFollower* follower = nullptr;  // told of every byte held, when there is one
 };
 
 struct ChunkResult {

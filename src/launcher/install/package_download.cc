@@ -114,7 +114,7 @@ Error baixarTudo(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64
 }  // namespace
 
 Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
-                   const ClientPkg& pkg) {
+                   const ClientPkg& pkg, PackageFollower* follower) {
   const std::string parcial = package + ".part";
   const std::string registro = resumeRecordPath(package);
   const std::string hash = lowerText(pkg.SHA256);
@@ -129,6 +129,7 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
     held = 0;
   }
   if (Error e = conferirEspaco(l, package, pkg, held); e.failed()) return e;
+  if (follower) follower->landed(held);
 
   std::unique_ptr<Sha256> digest;
   if (!hash.empty()) {
@@ -139,8 +140,9 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
   }
 
   InstallMeter meter(l, "baixando", size, held);
-  PackageChunk t{urlDoPacote(l, pkg), parcial, size, digest.get(), &meter};
+  PackageChunk t{urlDoPacote(l, pkg), parcial, size, digest.get(), &meter, follower};
   if (Error e = baixarTudo(l, ctx, t, held); e.failed()) return e;
+  if (follower) follower->finish();
 
   if (digest && !equalFold(digest->hexDigest(), hash)) {
     removeFile(parcial);
@@ -149,7 +151,10 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
         "baixar de novo.");
   }
   removeFile(package);
-  if (publishFile(parcial, package).failed()) {
+  // Not flushed first: the package only lives until it is extracted, and one
+  // that a power cut left damaged fails its entries' CRC-32 there, is deleted
+  // and comes again. Flushing a whole package cost about a second per GiB.
+  if (renameFile(parcial, package).failed()) {
     return Error::plain(
         "Não foi possível finalizar o download. Verifique se a pasta não está sendo usada.");
   }

@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
+#include "launcher/install/staged_entries.h"
 #include "launcher/session/launcher.h"
 #include "support/install_rig.h"
 #include "support/posix_shell.h"
@@ -273,6 +274,106 @@ TEST_F(InstallFlow, CancellingWhileTheManifestIsFetchedPausesAtTheDownload) {
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
   EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
+}
+
+const char* const kCorrompido =
+    "O client baixado chegou corrompido e foi descartado. Clique em Instalar client para baixar "
+    "de novo.";
+
+// Regular files in a folder, by name.
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(toPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file()) names.push_back(fromPath(it->path().filename()));
+  }
+  return names;
+}
+
+TEST_F(InstallFlow, UnpacksWhileThePackageArrivesAndPlacesItOnlyOnceVerified) {
+  // The server holds back the central directory: every entry before it has arrived.
+  const size_t directory = zip.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(directory, std::string::npos);
+  rig.server.serve("/download/cliente/pacote.zip",
+                   Reply::ok(zip).stallAt(directory, std::chrono::milliseconds(1500)));
+  rig.log.clear();
+  ASSERT_EQ(instalarBotao(rig.l, folder), "");
+  const std::string staging = stagingFolderOf(folder);
+  EXPECT_TRUE(test::waitFor([&] { return filesIn(staging).size() == 3; }))
+      << "q4.exe, vdh_client.ini and Vordhelm.map are unpacked before the package is whole";
+  EXPECT_FALSE(exists(installed("system/q4.exe"))) << "nothing becomes the client unverified";
+
+  ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstalled").empty(); },
+                            std::chrono::milliseconds(20000)));
+  EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
+  EXPECT_EQ(readWholeFile(installed("maps/Vordhelm.map")).value, test::packageBytes(90 * 1024));
+  EXPECT_TRUE(exists(installed("system/vdh_client.ini")));
+  EXPECT_FALSE(exists(staging));
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 1);
+}
+
+TEST_F(InstallFlow, APackageThatFailsItsHashLeavesNothingUnpacked) {
+  Json m = Json::parse(manifestWithClient());
+  m["client"]["sha256"] = test::sha256Hex("outro pacote");
+  serveManifest(m.dump());
+  EXPECT_EQ(install(folder), kCorrompido);
+  EXPECT_FALSE(exists(stagingFolderOf(folder)));
+  EXPECT_FALSE(exists(installed("system/q4.exe")));
+  EXPECT_FALSE(exists(installed("pacote.zip.part")));
+}
+
+TEST_F(InstallFlow, AfterAKillTheNextInstallClearsTheStagingAndResumes) {
+  // A kill leaves the held bytes, their record and whatever was being staged.
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip.part", zip.substr(0, 100000));
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip.part.json",
+                Json{{"size", zip.size()}, {"sha256", test::sha256Hex(zip)}}.dump());
+  rig.box.write("jogos/Q4 Vord Helm/.instalando/0", "meio arquivo");
+  rig.box.write("jogos/Q4 Vord Helm/.instalando/9999", "outro");
+  ASSERT_EQ(install(folder), "");
+  auto reqs = rig.server.requests("/download/cliente/pacote.zip");
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].range, "bytes=100000-");
+  EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
+  EXPECT_EQ(readWholeFile(installed("maps/Vordhelm.map")).value, test::packageBytes(90 * 1024));
+  EXPECT_FALSE(exists(stagingFolderOf(folder)));
+}
+
+TEST_F(InstallFlow, ResumesWhateverTheServerOrThePackagesToolDoes) {
+  // bsdtar writes sizes after the data, so nothing is unpacked ahead; a
+  // server that ignores the range sends the package again from its start.
+  ASSERT_TRUE(test::sh("cd fonte && bsdtar --format zip -cf ../bsdtar.zip Cliente", rig.box.dir()));
+  const std::string bsdtarZip = rig.box.read("bsdtar.zip");
+  struct Case {
+    const char* name;
+    const std::string& package;
+    Reply resumed;
+  };
+  const Case cases[] = {
+      {"range ignored", zip, Reply::ok(zip).ignoreRange()},
+      {"data descriptors", bsdtarZip, Reply::ok(bsdtarZip)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zip = c.package;
+    serveManifest(manifestWithClient());
+    rig.server.serve("/download/cliente/pacote.zip",
+                     {Reply::ok(c.package).stallAt(100000), c.resumed});
+    rig.log.clear();
+    ASSERT_EQ(instalarBotao(rig.l, folder), "");
+    ASSERT_TRUE(test::waitFor([&] {
+      auto st = statFile(installed("pacote.zip.part"));
+      return st.ok() && st.value.size == 100000;
+    }));
+    cancelarInstalacao(rig.l);
+    ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
+    EXPECT_FALSE(exists(stagingFolderOf(folder))) << "a pause leaves no staging behind";
+    ASSERT_EQ(install(folder), "");
+    EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
+    EXPECT_EQ(readWholeFile(installed("maps/Vordhelm.map")).value, test::packageBytes(90 * 1024));
+    EXPECT_FALSE(exists(stagingFolderOf(folder)));
+    test::waitFor([&] { return !rig.l.work.isWorking(); });
+    removeTree(folder);
+  }
 }
 
 }  // namespace

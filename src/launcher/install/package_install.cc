@@ -1,0 +1,33 @@
+#include "launcher/install/package_install.h"
+
+#include "base/files.h"
+#include "launcher/install/extract.h"
+#include "launcher/install/package_download.h"
+#include "launcher/install/package_follower.h"
+
+namespace vdh {
+
+Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& folder,
+                      const std::string& pacote, const ClientPkg& pkg) {
+  const std::string staging = stagingFolderOf(folder);
+  removeTree(staging);
+  StagedEntries staged;
+  auto st = statFile(pacote);
+  const bool completo = st.ok() && !st.value.isDir && st.value.size == pkg.Size;
+  if (!completo) {
+    PackageFollower follower(ctx, pacote + ".part", staging);
+    Error e = baixarClient(l, ctx, pacote, pkg, &follower);
+    follower.forget();  // already done when the download succeeded
+    if (e.ok() && ctx->cancelled()) e = Error::cancelled();
+    if (e.failed()) {
+      removeTree(staging);
+      return e;
+    }
+    staged = follower.staged();
+  }
+  Error e = extrairClient(l, ctx, pacote, folder, &staged);
+  removeTree(staging);
+  return e;
+}
+
+}  // namespace vdh

@@ -1,0 +1,21 @@
+#pragma once
+// The client package into the install folder: downloaded unless it is already
+// whole, unpacked meanwhile, then installed. What was unpacked ahead waits in
+// the staging folder and becomes the client only once the package's SHA-256
+// has matched.
+
+#include <string>
+
+#include "base/cancel.h"
+#include "base/error.h"
+#include "formats/manifest.h"
+
+namespace vdh {
+
+struct Launcher;
+
+// `pacote` is the package's file in `folder`.
+Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& folder,
+                      const std::string& pacote, const ClientPkg& pkg);
+
+}  // namespace vdh
