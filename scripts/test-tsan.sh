@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the tests that start threads under ThreadSanitizer: the update run and
 # its gathering writer, the install with pause and cancel, the package
-# download, downloads and their stall rule, cache saves, page events from many
-# threads, status off the window's thread. BUILD_DIR is made with -DVDH_TSAN=ON
-# (make build-tsan).
+# download and the unpacking that follows it, downloads and their stall rule,
+# cache saves, page events from many threads, status off the window's thread.
+# BUILD_DIR is made with -DVDH_TSAN=ON (make build-tsan).
 set -uo pipefail
 
 build=${1:?build folder}
@@ -12,7 +12,7 @@ build=${1:?build folder}
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 runs=(
-  "pure_tests:HashCache*:GatherWriter*"
+  "pure_tests:HashCache*:GatherWriter*:TailFile*:PackageFollower*"
   "loopback_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*:ParallelUpdateTest.*:BandwidthCapTest.*"
   "system_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*"
 )

@@ -19,7 +19,12 @@ namespace vdh {
 #ifdef _WIN32
 
 InFile::~InFile() {
+  close();
+}
+
+void InFile::close() {
   if (handle_) CloseHandle(handle_);
+  handle_ = nullptr;
 }
 
 bool InFile::open(const std::string& utf8Path) {
@@ -61,7 +66,12 @@ int64_t InFile::readAt(uint64_t offset, char* buf, size_t n) {
 #else
 
 InFile::~InFile() {
+  close();
+}
+
+void InFile::close() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 bool InFile::open(const std::string& utf8Path) {

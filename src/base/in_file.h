@@ -23,6 +23,8 @@ class InFile {
   // Up to `n` bytes at `offset`, as `read` counts them; moves no shared position
   // that another reader of the same file would notice.
   int64_t readAt(uint64_t offset, char* buf, size_t n);
+  // Lets the file go; a later open may take another.
+  void close();
   // The system's text for the last failure of open or read.
   const std::string& error() const { return error_; }
 

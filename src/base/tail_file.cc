@@ -42,12 +42,18 @@ uint64_t TailFile::waitFor(uint64_t offset) {
 size_t TailFile::readSome(uint64_t offset, char* buf, size_t n) {
   const uint64_t ready = waitFor(offset);
   if (ready == 0) return 0;
+  if (closed_) return 0;
   if (!opened_) {
     if (!file_.open(path_)) return 0;
     opened_ = true;
   }
   const int64_t got = file_.readAt(offset, buf, static_cast<size_t>(std::min<uint64_t>(n, ready)));
   return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+void TailFile::close() {
+  closed_ = true;
+  file_.close();
 }
 
 }  // namespace vdh

@@ -31,6 +31,9 @@ class TailFile {
   // Reader: up to `n` bytes at `offset`, waiting for them to be published;
   // 0 once they never will be, after `stop`, or when the file cannot be read.
   size_t readSome(uint64_t offset, char* buf, size_t n);
+  // Reader: lets the file go, so that the writer may rename, cut or remove it
+  // (Windows refuses that while a handle is open). Reads then return 0.
+  void close();
 
  private:
   // The length that may be read from `offset` on, after waiting; 0 for none.
@@ -39,6 +42,7 @@ class TailFile {
   const std::string path_;
   InFile file_;
   bool opened_ = false;
+  bool closed_ = false;
   std::atomic<uint64_t> published_{0};
   std::atomic<bool> waiting_{false};
   std::atomic<bool> ended_{false};

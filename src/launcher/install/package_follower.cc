@@ -33,6 +33,11 @@ void PackageFollower::join() {
 }
 
 void PackageFollower::run() {
+  follow();
+  tail_.close();
+}
+
+void PackageFollower::follow() {
   if (!makeDirs(staged_.folder)) return;
   zip::LocalScan scan(
       [this](uint64_t offset, char* buf, size_t n) { return tail_.readSome(offset, buf, n); });

@@ -42,6 +42,7 @@ class PackageFollower {
 
  private:
   void run();
+  void follow();
   // False when staging should stop altogether (the disk refused a write).
   bool stage(zip::LocalScan& scan, const zip::Entry& e);
   void join();

@@ -172,6 +172,7 @@ test('install: progress, pause, continue, killed mid-download, resumed from the 
   // The client, the launcher's copy and launcher.ini, as Windows names them.
   const names = await namesIn(w.folder);
   for (const n of ['system', 'maps', 'vordhelm-launcher.exe', 'launcher.ini']) assert.ok(names.includes(n), n);
+  assert.ok(!names.includes('.instalando'), 'nothing staged is left behind');
   assert.equal(await partFile(), null);
   assert.deepEqual(await readFile(join(w.folder, 'Maps', 'Vordhelm.map')),
     await readFile(join(w.clientSrc, 'Maps', 'Vordhelm.map')));
