@@ -48,6 +48,9 @@ class Pass {
       for (auto& t : threads) t.join();
     }
     std::lock_guard lock(mu_);
+    // The last event may have gone out while the last files were still being
+    // put in place: the page must not be left counting files under way.
+    if (shownInFlight_ > 1) held_ = true;
     sendHeldProgress();
     return failure_;
   }
@@ -96,6 +99,7 @@ class Pass {
   void sendHeldProgress() {
     if (!held_) return;
     held_ = false;
+    shownInFlight_ = inFlight_;
     if (inFlight_ > 1) {
       l_.emit("onProgress", done_, total_, inFlight_);
     } else {
@@ -113,6 +117,7 @@ class Pass {
   CancelPtr cancel_;
   size_t next_ = 0;
   int inFlight_ = 0;
+  int shownInFlight_ = 0;  // as the last event told the page
   int64_t total_ = 0;
   int64_t done_ = 0;
   bool held_ = false;
