@@ -23,16 +23,42 @@ GatherWriter::~GatherWriter() {
 }
 
 Error GatherWriter::add(const char* data, size_t n) {
+  if (sizes_.eager) return addEagerly(data, n);
   if (Error e = failure(); e.failed()) return e;
   while (n > 0) {
-    if (!current_.data) current_ = takeFreeBuffer();
+    if (!current_.data) {
+      std::unique_lock lock(mu_);
+      current_ = takeFreeBuffer(lock);
+    }
     const size_t k = std::min(n, sizes_.bufferSize - used_);
     std::memcpy(current_.data.get() + used_, data, k);
     used_ += k;
     data += k;
     n -= k;
-    if (used_ == sizes_.bufferSize) pass(std::exchange(current_, {}));
+    if (used_ == sizes_.bufferSize) pass();
   }
+  return {};
+}
+
+// Copies under the lock, so that the writer can take a partly filled buffer
+// itself the moment it runs out of work.
+Error GatherWriter::addEagerly(const char* data, size_t n) {
+  if (!writer_.joinable()) startThreads();
+  {
+    std::unique_lock lock(mu_);
+    if (error_.failed()) return error_;
+    while (n > 0) {
+      if (!current_.data) current_ = takeFreeBuffer(lock);
+      const size_t k = std::min(n, sizes_.bufferSize - used_);
+      std::memcpy(current_.data.get() + used_, data, k);
+      used_ += k;
+      data += k;
+      n -= k;
+      if (used_ == sizes_.bufferSize) queueCurrent();
+    }
+    if (toWrite_.empty() && !writing_) queueCurrent();
+  }
+  cv_.notify_all();
   return {};
 }
 
@@ -44,8 +70,9 @@ Error GatherWriter::flush() {
     writeAndFollowHere();
     return failure();
   }
-  if (used_ > 0) pass(std::exchange(current_, {}));
   std::unique_lock lock(mu_);
+  queueCurrent();
+  cv_.notify_all();
   cv_.wait(lock, [&] { return toWrite_.empty() && toFollow_.empty() && !writing_ && !following_; });
   return error_;
 }
@@ -60,21 +87,27 @@ Error GatherWriter::failure() const {
   return error_;
 }
 
-void GatherWriter::pass(Buffer b) {
-  b.n = std::exchange(used_, 0);
+void GatherWriter::pass() {
   {
     std::lock_guard lock(mu_);
-    toWrite_.push_back(std::move(b));
+    queueCurrent();
   }
-  if (!writer_.joinable()) {
-    writer_ = std::thread([this] { writeQueued(); });
-    if (follow_) follower_ = std::thread([this] { followQueued(); });
-  }
+  if (!writer_.joinable()) startThreads();
   cv_.notify_all();
 }
 
-GatherWriter::Buffer GatherWriter::takeFreeBuffer() {
-  std::unique_lock lock(mu_);
+void GatherWriter::queueCurrent() {
+  if (used_ == 0) return;
+  current_.n = std::exchange(used_, 0);
+  toWrite_.push_back(std::exchange(current_, {}));
+}
+
+void GatherWriter::startThreads() {
+  writer_ = std::thread([this] { writeQueued(); });
+  if (follow_) follower_ = std::thread([this] { followQueued(); });
+}
+
+GatherWriter::Buffer GatherWriter::takeFreeBuffer(std::unique_lock<std::mutex>& lock) {
   cv_.wait(lock, [&] { return !free_.empty() || allocated_ < sizes_.buffers; });
   if (free_.empty()) {
     ++allocated_;
@@ -122,6 +155,7 @@ void GatherWriter::writeQueued() {
     } else {
       free_.push_back(std::move(*b));
     }
+    if (sizes_.eager && toWrite_.empty()) queueCurrent();
     cv_.notify_all();
   }
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -33,6 +34,10 @@ using Follower = std::function<void(const char* data, size_t n)>;
 struct GatherSizes {
   size_t bufferSize = size_t{1} << 16;
   size_t buffers = 32;
+  // Hands a partly filled buffer to the writer whenever it has nothing else
+  // to write: the file then trails the bytes received only while the disk is
+  // busy, so the bytes of a transfer that goes quiet are in the file, not here.
+  bool eager = false;
 };
 
 class GatherWriter {
@@ -60,8 +65,13 @@ class GatherWriter {
     size_t n = 0;
   };
 
-  void pass(Buffer b);
-  Buffer takeFreeBuffer();
+  Error addEagerly(const char* data, size_t n);
+  // Queues the full buffer for the writer, starting the threads the first time.
+  void pass();
+  // Under the lock: queues the gathered bytes, if any.
+  void queueCurrent();
+  void startThreads();
+  Buffer takeFreeBuffer(std::unique_lock<std::mutex>& lock);
   // The next buffer of `queue` once there is one; nothing once stopping.
   std::optional<Buffer> nextQueued(std::unique_lock<std::mutex>& lock, std::deque<Buffer>& queue);
   // Runs `work` without the lock, with `busy` set meanwhile.
@@ -75,7 +85,8 @@ class GatherWriter {
   Writer write_;
   Follower follow_;
   GatherSizes sizes_;
-  Buffer current_;  // the receiving thread's own
+  // The receiving thread's own; under mu_ when eager, as the writer takes it too.
+  Buffer current_;
   size_t used_ = 0;
 
   mutable std::mutex mu_;

@@ -60,31 +60,56 @@ TEST_F(GatherWriterTest, FileAndDigestMatchTheDeliveriesForAnySizes) {
       {100'003, 4096, 9000},  // deliveries larger than a buffer
       {3 * 1024 * 1024 + 5, size_t{1} << 20, 256 * 1024},  // the sizes of a real download
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.total << " bytes, buffers of " << c.bufferSize);
-    const std::string data = randomBytes(c.total, static_cast<uint32_t>(c.total));
-    OutFile file;
-    ASSERT_TRUE(file.open(box.path("out.bin"), OutFile::Mode::Truncate));
-    std::vector<size_t> writes;
-    Sha256 sha;
-    {
-      GatherWriter w(
-          [&](const char* p, size_t n) {
-            writes.push_back(n);
-            return file.write(p, n) ? Error{} : Error::plain("write");
-          },
-          [&](const char* p, size_t n) { sha.update(p, n); }, {c.bufferSize, 3});
-      ASSERT_TRUE(feed(w, data, c.maxPiece, 1).ok());
-      ASSERT_TRUE(w.flush().ok());
-      EXPECT_EQ(w.written(), c.total);
-      // flush() waits for the follower: the digest is complete before the writer goes.
-      EXPECT_EQ(sha.hexDigest(), oneShotSha(data));
+  for (const auto& c : cases)
+    for (bool eager : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.total << " bytes, buffers of " << c.bufferSize << (eager ? ", eager" : ""));
+      const std::string data = randomBytes(c.total, static_cast<uint32_t>(c.total));
+      OutFile file;
+      ASSERT_TRUE(file.open(box.path("out.bin"), OutFile::Mode::Truncate));
+      std::vector<size_t> writes;
+      Sha256 sha;
+      {
+        GatherWriter w(
+            [&](const char* p, size_t n) {
+              writes.push_back(n);
+              return file.write(p, n) ? Error{} : Error::plain("write");
+            },
+            [&](const char* p, size_t n) { sha.update(p, n); }, {c.bufferSize, 3, eager});
+        ASSERT_TRUE(feed(w, data, c.maxPiece, 1).ok());
+        ASSERT_TRUE(w.flush().ok());
+        EXPECT_EQ(w.written(), c.total);
+        // flush() waits for the follower: the digest is complete before the writer goes.
+        EXPECT_EQ(sha.hexDigest(), oneShotSha(data));
+      }
+      ASSERT_TRUE(file.close());
+      EXPECT_EQ(box.read("out.bin"), data);
+      if (eager) continue;  // eager writes follow the disk's pace, not the buffer size
+      EXPECT_EQ(writes.size(), (c.total + c.bufferSize - 1) / c.bufferSize);
+      for (size_t i = 0; i + 1 < writes.size(); ++i) EXPECT_EQ(writes[i], c.bufferSize);
     }
-    ASSERT_TRUE(file.close());
-    EXPECT_EQ(box.read("out.bin"), data);
-    EXPECT_EQ(writes.size(), (c.total + c.bufferSize - 1) / c.bufferSize);
-    for (size_t i = 0; i + 1 < writes.size(); ++i) EXPECT_EQ(writes[i], c.bufferSize);
-  }
+}
+
+// A download that goes quiet must have what it received in the file, not in
+// a buffer waiting to fill: a kill then keeps those bytes.
+TEST_F(GatherWriterTest, EagerlyTheBytesOfAQuietTransferReachTheFileWithoutAFlush) {
+  std::atomic<size_t> written{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  GatherWriter w(
+      [&](const char*, size_t n) {
+        released.wait();  // the disk is busy with the first write meanwhile
+        written += n;
+        return Error{};
+      },
+      nullptr, {4096, 4, true});
+  ASSERT_TRUE(w.add("first", 5).ok());
+  ASSERT_TRUE(w.add("second", 6).ok());  // gathered: the writer is still busy
+  ASSERT_TRUE(w.add("third", 5).ok());
+  release.set_value();
+  EXPECT_TRUE(test::waitFor([&] { return written == 16; }))
+      << "the writer takes what gathered once it is free; " << written << " written";
+  EXPECT_TRUE(w.flush().ok());
 }
 
 TEST_F(GatherWriterTest, ARefusedWriteStopsEverythingAfterIt) {

@@ -59,9 +59,10 @@ class ChunkSink final : public HttpSink {
   }
 
   // Gathered into buffers that a writer thread writes while another hashes
-  // them. The file stays a prefix of the package: a pause or a stall writes
-  // what was gathered before the chunk ends, and a kill loses at most the
-  // gathered buffers, which the next start downloads again.
+  // them. The file stays a prefix of the package and trails what arrived only
+  // while the disk is busy: a connection that goes quiet has its bytes in the
+  // file, a pause writes the rest before the chunk ends, and a kill loses at
+  // most what was still gathered, which the next start downloads again.
   bool onBody(const char* data, size_t n) override {
     if (n == 0) return true;
     if (timer_) timer_->received(n);
@@ -130,7 +131,8 @@ class ChunkSink final : public HttpSink {
     writer_.emplace([this, base](const char* data, size_t n) { return writeHeld(base, data, n); },
                     [this](const char* data, size_t n) {
                       if (t_.digest) t_.digest->update(data, n);
-                    });
+                    },
+                    GatherSizes{.eager = true});
     auto chunk = chunk_;
     timer_ = std::make_unique<TrickleWatch>(l_.timings.packageStall, [chunk] { chunk->cancel(); });
     return true;
