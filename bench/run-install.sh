@@ -57,6 +57,9 @@ rm -rf "$WORK/src"
 PACKAGE=$WORK/www/download/pacote.zip
 SIZE=$(stat -c %s "$PACKAGE")
 SHA=$(openssl dgst -sha256 -r "$PACKAGE" | cut -d' ' -f1)
+# Every run starts with nothing left for the disk to write from the one before.
+settle() { sync; sleep 1; }
+settle
 
 VDH_NGINX_DIR="$WORK/nginx" bash "$root/scripts/serve-community.sh" "$WORK/www" >"$WORK/origin" &
 SERVER=$!
@@ -70,10 +73,12 @@ for _ in $(seq "$REPEATS"); do
   ours+=("$SECS") ours_kb+=("$KB")
   [[ -f "$WORK/ours/system/q4.exe" ]] || { echo "launcher install incomplete" >&2; exit 1; }
   rm -rf "$WORK/ours"
+  settle
   mkdir -p "$WORK/ref"
   measure bash -c "curl -s -o '$WORK/ref/pacote.zip' '$URL' && bsdtar -xf '$WORK/ref/pacote.zip' -C '$WORK/ref'"
   theirs+=("$SECS") theirs_kb+=("$KB")
   rm -rf "$WORK/ref"
+  settle
 done
 OURS_S=$(median "${ours[@]}") REF_S=$(median "${theirs[@]}")
 echo "launcher (download with SHA-256, unpacked meanwhile): median ${OURS_S}s of ${ours[*]}, peak RSS $(largest "${ours_kb[@]}") KiB"
