@@ -5,6 +5,7 @@
 
 #include "base/file_status.h"
 #include "base/files.h"
+#include "base/folder_names.h"
 #include "base/in_file.h"
 #include "support/sandbox.h"
 
@@ -84,6 +85,17 @@ TEST(SplitFolder, SplitsAtTheLastSeparator) {
     EXPECT_EQ(folder, c.folder) << c.path;
     EXPECT_EQ(name, c.name) << c.path;
   }
+}
+
+using FolderNamesTest = test::SandboxTest;
+
+TEST_F(FolderNamesTest, ListsOnlyTheNamesWithTheSuffixAndDropsIt) {
+  for (const char* name : {"a.dat", "a.dat.part", "b.part", "c.PART", "ção ü.bin.part", ".part"})
+    box.write(std::string("pasta/") + name, "x");
+  makeDirs(box.path("pasta/sub.part"));
+  const auto names = namesEndingWith(box.path("pasta"), ".part");
+  EXPECT_EQ(names, (std::set<std::string, std::less<>>{"a.dat", "b", "sub", "ção ü.bin"}));
+  EXPECT_TRUE(namesEndingWith(box.path("nenhuma"), ".part").empty());
 }
 
 }  // namespace

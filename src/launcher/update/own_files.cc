@@ -1,5 +1,7 @@
 #include "launcher/update/own_files.h"
 
+#include <optional>
+
 #include "base/files.h"
 #include "base/text.h"
 #include "launcher/session/launcher.h"
@@ -8,27 +10,31 @@ namespace vdh {
 
 namespace {
 
-// Calls `f` with each non-empty path element other than ".".
-template <class F>
-void forEachElement(std::string_view path, F&& f) {
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
-    std::string_view part = path.substr(start, i - start);
-    if (!part.empty() && part != ".") f(part);
-    start = i + 1;
+// Steps through the non-empty path elements other than "." one at a time,
+// without copying them: a check compares every client file's path with the
+// launcher's own, and most differ early.
+class Elements {
+ public:
+  explicit Elements(std::string_view path) : path_(path) {}
+  std::optional<std::string_view> next() {
+    while (pos_ <= path_.size()) {
+      size_t end = pos_;
+      while (end < path_.size() && path_[end] != '/' && path_[end] != '\\') ++end;
+      std::string_view part = path_.substr(pos_, end - pos_);
+      pos_ = end + 1;
+      if (!part.empty() && part != ".") return part;
+    }
+    return std::nullopt;
   }
-}
 
-std::vector<std::string> elements(std::string_view path) {
-  std::vector<std::string> out;
-  forEachElement(path, [&out](std::string_view part) { out.emplace_back(part); });
-  return out;
-}
+ private:
+  std::string_view path_;
+  size_t pos_ = 0;
+};
 
 size_t countElements(std::string_view path) {
   size_t n = 0;
-  forEachElement(path, [&n](std::string_view) { ++n; });
+  for (Elements e(path); e.next();) ++n;
   return n;
 }
 
@@ -90,14 +96,17 @@ bool isShortFormOf(const std::string& element, const std::string& longName) {
          isHex(std::string_view(stem).substr(2));
 }
 
-bool sameElements(const std::vector<std::string>& path, const std::vector<std::string>& own,
-                  bool inside) {
-  if (inside ? path.size() < own.size() : path.size() != own.size()) return false;
-  for (size_t i = 0; i < own.size(); ++i) {
+// Whether the leading elements of `path` name those of `own`: with equal
+// depths the same file, with `path` deeper a file inside the folder `own`.
+bool sameElements(std::string_view path, std::string_view own) {
+  Elements p(path);
+  for (Elements o(own); auto ownPart = o.next();) {
+    auto part = p.next();
+    if (!part) return false;
     // Most elements are the very same bytes (the client folder's own path),
     // and those need none of the lowering and short-form work below.
-    if (path[i] == own[i]) continue;
-    if (!sameWindowsName(path[i], own[i]) && !sameWindowsName(own[i], path[i])) return false;
+    if (*part == *ownPart) continue;
+    if (!sameWindowsName(*part, *ownPart) && !sameWindowsName(*ownPart, *part)) return false;
   }
   return true;
 }
@@ -132,19 +141,14 @@ OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir) {
 }
 
 bool namesOwnFile(const OwnFiles& own, const std::string& path) {
-  // Counting first spares splitting and comparing the names of most of a
-  // client's files, which lie at other depths than the launcher's files.
+  // Counting first spares comparing the names of most of a client's files,
+  // which lie at other depths than the launcher's files.
   const size_t depth = countElements(path);
-  std::vector<std::string> target;
-  auto split = [&]() -> const std::vector<std::string>& {
-    if (target.empty()) target = elements(path);
-    return target;
-  };
   for (const auto& f : own.files) {
-    if (countElements(f) == depth && sameElements(split(), elements(f), false)) return true;
+    if (countElements(f) == depth && sameElements(path, f)) return true;
   }
   for (const auto& d : own.folders) {
-    if (countElements(d) <= depth && sameElements(split(), elements(d), true)) return true;
+    if (countElements(d) <= depth && sameElements(path, d)) return true;
   }
   return false;
 }
