@@ -56,14 +56,20 @@ class CheckPass {
   }
 
  private:
+  // Where a checking task reads file status from.
+  struct Lookup {
+    std::optional<FolderStatusReader> folder;  // held open for a run of files
+    std::string lastFolder;                    // of the file before
+  };
+
   void checkUntilDone() {
-    std::optional<FolderStatusReader> folder;  // the folder this task looked in last
-    for (size_t i = next_++; i < files_.size(); i = next_++) check(i, folder);
+    Lookup lookup;
+    for (size_t i = next_++; i < files_.size(); i = next_++) check(i, lookup);
     std::lock_guard lock(mu_);
     if (--running_ == 0) done_.notify_all();
   }
 
-  void check(size_t i, std::optional<FolderStatusReader>& folder) {
+  void check(size_t i, Lookup& lookup) {
     const RemoteFile& f = files_[i];
     auto rel = safeRel(f.Path);
     // A signed manifest vouches for a file only through its hash.
@@ -75,7 +81,7 @@ class CheckPass {
       return;
     }
     states_[i].store(State::Checking, std::memory_order_release);
-    auto hash = hashOf(*rel, dest, folder);
+    auto hash = hashOf(*rel, dest, lookup);
     const bool current = hash.ok() && equalFold(hash.value, f.SHA256);
     // An interrupted download of an earlier version leaves its side file
     // behind; once the file is current nothing would ever remove it.
@@ -84,13 +90,22 @@ class CheckPass {
     states_[i].store(current ? State::Current : State::Stale, std::memory_order_release);
   }
 
-  // The status is read relative to the folder this task last looked in: the
-  // files of one folder mostly follow each other in a manifest.
-  Result<std::string> hashOf(const std::string& key, const std::string& dest,
-                             std::optional<FolderStatusReader>& folder) {
+  // The files of one folder mostly follow each other in a manifest: from the
+  // second file of a run on, the status is read relative to the folder held
+  // open. A file alone in its run is read by its full path, as opening and
+  // closing its folder would cost two more calls than that saves.
+  Result<std::string> hashOf(const std::string& key, const std::string& dest, Lookup& lookup) {
     const auto [dir, name] = splitFolder(dest);
-    if (!folder || folder->folder() != dir) folder.emplace(std::string(dir));
-    auto st = folder->read(name);
+    Result<FileStatus> st;
+    if (lookup.folder && lookup.folder->folder() == dir) {
+      st = lookup.folder->read(name);
+    } else if (lookup.lastFolder == dir) {
+      lookup.folder.emplace(std::string(dir));
+      st = lookup.folder->read(name);
+    } else {
+      lookup.lastFolder = dir;
+      st = readFileStatus(dest);
+    }
     if (!st.ok()) return Result<std::string>::failure(st.error);
     return l_.cache.cachedHash(key, dest,
                                FileStat{st.value.size, st.value.mtimeNs, st.value.isDir});

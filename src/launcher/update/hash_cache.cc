@@ -32,7 +32,7 @@ Result<std::string> HashCache::cachedHash(const std::string& key, const std::str
 Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path,
                                           const FileStat& status) {
   {
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     auto it = map_.find(key);
     if (it != map_.end() && it->second.Size == status.size && it->second.MTime == status.mtimeNs) {
       return Result<std::string>::success(it->second.Hash);

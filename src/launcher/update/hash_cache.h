@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "base/error.h"
@@ -46,7 +47,8 @@ class HashCache {
   void save(const std::string& file);
 
  private:
-  mutable std::mutex mu_;  // the cache lock
+  // The cache lock: the lookups of every checking task share it.
+  mutable std::shared_mutex mu_;
   std::mutex saveMu_;
   std::map<std::string, CacheEntry> map_;
   // Differs from the file last read or written; true until one was read.

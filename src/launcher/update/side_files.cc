@@ -15,18 +15,16 @@ std::string sideFileOf(const std::string& file) {
   return file + std::string(kSideSuffix);
 }
 
-const SideFiles::Names& SideFiles::namesIn(std::string_view folder) {
-  auto it = folders_.find(folder);
-  if (it == folders_.end())
-    it = folders_.emplace(folder, namesEndingWith(std::string(folder), kSideSuffix)).first;
-  return it->second;
-}
-
 bool SideFiles::besides(const std::string& file) {
   const auto [folder, name] = splitFolder(file);
+  {
+    std::shared_lock lock(mu_);
+    if (auto it = folders_.find(folder); it != folders_.end()) return it->second.contains(name);
+  }
+  Names listed = namesEndingWith(std::string(folder), kSideSuffix);
   std::lock_guard lock(mu_);
-  const auto& names = namesIn(folder);
-  return names.find(name) != names.end();
+  auto it = folders_.try_emplace(std::string(folder), std::move(listed)).first;
+  return it->second.contains(name);
 }
 
 }  // namespace vdh

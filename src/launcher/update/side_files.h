@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,9 @@ class SideFiles {
 
  private:
   using Names = std::set<std::string, std::less<>>;
-  const Names& namesIn(std::string_view folder);
 
-  std::mutex mu_;
+  // Lookups from every checking task share it; listing a new folder takes it alone.
+  std::shared_mutex mu_;
   // Per folder, the names of the files that have a side file.
   std::map<std::string, Names, std::less<>> folders_;
 };

@@ -4,6 +4,18 @@
 
 namespace vdh {
 
+namespace {
+
+// Fetched once for the whole process: OpenSSL 3 looks EVP_sha256() up in its
+// provider tables on every init, under a lock that the checking threads of a
+// full check then queue on, once per small file.
+const EVP_MD* sha256Method() {
+  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+
+}  // namespace
+
 struct Sha256::Impl {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   ~Impl() { EVP_MD_CTX_free(ctx); }
@@ -15,7 +27,7 @@ Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
 Sha256::~Sha256() = default;
 
 void Sha256::reset() {
-  EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr);
+  EVP_DigestInit_ex(impl_->ctx, sha256Method(), nullptr);
 }
 
 void Sha256::update(const void* data, size_t n) {
