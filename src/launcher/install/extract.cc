@@ -160,7 +160,10 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
   InstallMeter meter(l, "instalando", asSize(needed));
   auto progress = [&meter](int64_t n) { meter.add(n); };
   std::string lowerPrefix = lowerText(*prefix);
-  const OwnFiles own = ownFilesOf(l, installDir);
+  OwnFiles own = ownFilesOf(l, installDir);
+  // The staging folder is the launcher's while it installs: an entry that
+  // named it could overwrite a staged file before that file is moved.
+  if (staged && !staged->folder.empty()) own.folders.push_back(staged->folder);
   for (const zip::Entry* next : writingOrder(entries, *prefix, l.settings.sysDir)) {
     const zip::Entry& entry = *next;
     auto rel = clientPath(entry, *prefix, lowerPrefix);

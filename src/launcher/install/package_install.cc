@@ -12,6 +12,7 @@ Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& fold
   const std::string staging = stagingFolderOf(folder);
   removeTree(staging);
   StagedEntries staged;
+  staged.folder = staging;
   auto st = statFile(pacote);
   const bool completo = st.ok() && !st.value.isDir && st.value.size == pkg.Size;
   if (!completo) {

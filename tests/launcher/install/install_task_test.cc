@@ -312,6 +312,24 @@ TEST_F(InstallFlow, UnpacksWhileThePackageArrivesAndPlacesItOnlyOnceVerified) {
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 1);
 }
 
+TEST_F(InstallFlow, AnEntryInTheStagingFolderCannotReplaceWhatWasStaged) {
+  // Staged files are named by the offset of their local header: the client's
+  // executable, first in this package, is staged as ".instalando/0".
+  rig.box.write("fonte2/system/q4.exe", test::packageBytes(200 * 1024));
+  rig.box.write("fonte2/system/vdh_client.ini", "[vdh]\n");
+  rig.box.write("fonte2/.instalando/0", "substituto");
+  ASSERT_TRUE(test::sh(
+      "cd fonte2 && zip -q ../intruso.zip system/q4.exe system/vdh_client.ini .instalando/0",
+      rig.box.dir()));
+  zip = rig.box.read("intruso.zip");
+  ASSERT_EQ(zip.rfind("PK\x03\x04", 0), 0u);
+  serveManifest(manifestWithClient());
+  rig.server.serve("/download/cliente/pacote.zip", Reply::ok(zip));
+  ASSERT_EQ(install(folder), "");
+  EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
+  EXPECT_FALSE(exists(stagingFolderOf(folder)));
+}
+
 TEST_F(InstallFlow, APackageThatFailsItsHashLeavesNothingUnpacked) {
   Json m = Json::parse(manifestWithClient());
   m["client"]["sha256"] = test::sha256Hex("outro pacote");
