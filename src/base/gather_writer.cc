@@ -30,14 +30,18 @@ Error GatherWriter::add(const char* data, size_t n) {
       std::unique_lock lock(mu_);
       current_ = takeFreeBuffer(lock);
     }
-    const size_t k = std::min(n, sizes_.bufferSize - used_);
-    std::memcpy(current_.data.get() + used_, data, k);
-    used_ += k;
-    data += k;
-    n -= k;
+    gather(data, n);
     if (used_ == sizes_.bufferSize) pass();
   }
   return {};
+}
+
+void GatherWriter::gather(const char*& data, size_t& n) {
+  const size_t k = std::min(n, sizes_.bufferSize - used_);
+  std::memcpy(current_.data.get() + used_, data, k);
+  used_ += k;
+  data += k;
+  n -= k;
 }
 
 // Copies under the lock, so that the writer can take a partly filled buffer
@@ -49,11 +53,7 @@ Error GatherWriter::addEagerly(const char* data, size_t n) {
     if (error_.failed()) return error_;
     while (n > 0) {
       if (!current_.data) current_ = takeFreeBuffer(lock);
-      const size_t k = std::min(n, sizes_.bufferSize - used_);
-      std::memcpy(current_.data.get() + used_, data, k);
-      used_ += k;
-      data += k;
-      n -= k;
+      gather(data, n);
       if (used_ == sizes_.bufferSize) queueCurrent();
     }
     if (toWrite_.empty() && !writing_) queueCurrent();

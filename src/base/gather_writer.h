@@ -66,6 +66,8 @@ class GatherWriter {
   };
 
   Error addEagerly(const char* data, size_t n);
+  // Copies what fits of the delivery into the current buffer, advancing past it.
+  void gather(const char*& data, size_t& n);
   // Queues the full buffer for the writer, starting the threads the first time.
   void pass();
   // Under the lock: queues the gathered bytes, if any.

@@ -31,13 +31,9 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
   y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
-}  // namespace
-
-Error formatError(const std::string& what) {
-  return Error::of(ErrorKind::Format, "arquivo zip inválido: " + what);
-}
-
-Error applyZip64(ByteView extra, Entry& e, bool sizeMarked, bool csizeMarked, bool offsetMarked) {
+// Applies the ZIP64 extended-information field: each value is present only
+// when its 32-bit (or 16-bit) slot holds the all-ones marker.
+Error applyZip64(ByteView extra, Entry& e, Zip64Marks marks) {
   ByteView f = extra;
   auto need = [&](bool marked, uint64_t& value) -> bool {
     if (!marked) return true;
@@ -45,13 +41,14 @@ Error applyZip64(ByteView extra, Entry& e, bool sizeMarked, bool csizeMarked, bo
     value = f.u64();
     return true;
   };
-  if (!need(sizeMarked, e.size) || !need(csizeMarked, e.compressedSize) ||
-      !need(offsetMarked, e.localHeaderOffset)) {
+  if (!need(marks.size, e.size) || !need(marks.compressedSize, e.compressedSize) ||
+      !need(marks.offset, e.localHeaderOffset)) {
     return formatError("campo zip64 curto em " + e.name);
   }
   return {};
 }
 
+// The extended timestamp's modification time, when the field carries one.
 std::optional<int64_t> extendedTime(ByteView extra) {
   if (extra.left() < 5) return std::nullopt;
   uint8_t flags = extra.u8();
@@ -81,6 +78,34 @@ std::string unflaggedName(const std::string& stored, const std::optional<std::st
   if (unicode) return *unicode;
   if (validUtf8(stored)) return stored;
   return cp437ToUtf8(stored);
+}
+
+}  // namespace
+
+Error formatError(const std::string& what) {
+  return Error::of(ErrorKind::Format, "arquivo zip inválido: " + what);
+}
+
+Error completeEntry(ByteView extra, Entry& e, Zip64Marks marks, uint16_t dosDate,
+                    uint16_t dosTime) {
+  std::optional<int64_t> extTime;
+  std::optional<std::string> unicodeName;
+  while (extra.left() >= 4) {
+    uint16_t id = extra.u16(), len = extra.u16();
+    if (extra.left() < len) break;
+    ByteView field(extra.data(), len);
+    extra.skip(len);
+    if (id == 0x0001) {
+      if (auto err = applyZip64(field, e, marks); err.failed()) return err;
+    } else if (id == 0x5455) {
+      extTime = extendedTime(field);
+    } else if (id == 0x7075) {
+      unicodeName = unicodePath(field, e.name);
+    }
+  }
+  if ((e.flags & kUtf8NamesFlag) == 0) e.name = unflaggedName(e.name, unicodeName);
+  e.mtimeNs = extTime ? extTime : dosTimeNs(dosDate, dosTime);
+  return {};
 }
 
 std::optional<int64_t> dosTimeNs(uint16_t date, uint16_t time) {

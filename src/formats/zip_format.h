@@ -65,18 +65,18 @@ struct Entry {
 // ErrorKind::Format with the reader's wording.
 Error formatError(const std::string& what);
 
-// Applies the ZIP64 extended-information field: each value is present only
-// when its 32-bit (or 16-bit) slot holds the all-ones marker.
-Error applyZip64(ByteView extra, Entry& e, bool sizeMarked, bool csizeMarked, bool offsetMarked);
+// Which 32-bit slots of a record held the all-ones ZIP64 marker.
+struct Zip64Marks {
+  bool size = false;
+  bool compressedSize = false;
+  bool offset = false;
+};
 
-// The extended timestamp's modification time, when the field carries one.
-std::optional<int64_t> extendedTime(ByteView extra);
-
-// The Info-ZIP Unicode Path field's name, when it still belongs to the stored one.
-std::optional<std::string> unicodePath(ByteView extra, const std::string& storedName);
-
-// A name without the UTF-8 flag, as UTF-8.
-std::string unflaggedName(const std::string& stored, const std::optional<std::string>& unicode);
+// Completes an entry whose stored name, flags and 32-bit values are set, from
+// its extra field and its MS-DOS time: the ZIP64 values of the marked slots,
+// the name as UTF-8 (the Unicode Path field, or code page 437, when the UTF-8
+// flag is off) and the time (the extended timestamp, else the MS-DOS time).
+Error completeEntry(ByteView extra, Entry& e, Zip64Marks marks, uint16_t dosDate, uint16_t dosTime);
 
 // An MS-DOS date and time read as UTC; empty when both are zero (no time given).
 std::optional<int64_t> dosTimeNs(uint16_t date, uint16_t time);

@@ -42,25 +42,10 @@ std::optional<Entry> LocalScan::next() {
   e.name = var.substr(0, nameLen);
   e.compressedSize = csize32;
   e.size = size32;
-  std::optional<int64_t> extTime;
-  std::optional<std::string> unicodeName;
-  for (ByteView extra(var.data() + nameLen, extraLen); extra.left() >= 4;) {
-    uint16_t id = extra.u16(), len = extra.u16();
-    if (extra.left() < len) break;
-    ByteView field(extra.data(), len);
-    extra.skip(len);
-    if (id == 0x0001) {
-      if (applyZip64(field, e, size32 == 0xFFFFFFFF, csize32 == 0xFFFFFFFF, false).failed())
-        return std::nullopt;
-    } else if (id == 0x5455) {
-      extTime = extendedTime(field);
-    } else if (id == 0x7075) {
-      unicodeName = unicodePath(field, e.name);
-    }
-  }
-  if ((e.flags & kUtf8NamesFlag) == 0) e.name = unflaggedName(e.name, unicodeName);
+  const Zip64Marks marks{size32 == 0xFFFFFFFF, csize32 == 0xFFFFFFFF, false};
+  if (completeEntry(ByteView(var.data() + nameLen, extraLen), e, marks, dosDate, dosTime).failed())
+    return std::nullopt;
   e.isDir = !e.name.empty() && e.name.back() == '/';
-  e.mtimeNs = extTime ? extTime : dosTimeNs(dosDate, dosTime);
 
   dataOffset_ = pos_ + kLocalSize + nameLen + extraLen;
   pos_ = dataOffset_ + e.compressedSize;

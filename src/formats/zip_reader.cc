@@ -4,10 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include <zlib.h>
-
 #include "base/files.h"
-#include "base/text_encoding.h"
 #include "formats/zip_format.h"
 
 namespace vdh::zip {
@@ -165,28 +162,13 @@ Error Archive::readCentralDirectory() {
     e.compressedSize = csize32;
     e.size = size32;
     e.localHeaderOffset = offset32;
-    std::optional<int64_t> extTime;
-    std::optional<std::string> unicodeName;
-    for (ByteView extra(buf.data() + nameLen, extraLen); extra.left() >= 4;) {
-      uint16_t id = extra.u16(), len = extra.u16();
-      if (extra.left() < len) break;
-      ByteView field(extra.data(), len);
-      extra.skip(len);
-      if (id == 0x0001) {
-        if (auto err = applyZip64(field, e, size32 == 0xFFFFFFFF, csize32 == 0xFFFFFFFF,
-                                  offset32 == 0xFFFFFFFF);
-            err.failed()) {
-          return err;
-        }
-      } else if (id == 0x5455) {
-        extTime = extendedTime(field);
-      } else if (id == 0x7075) {
-        unicodeName = unicodePath(field, e.name);
-      }
+    const Zip64Marks marks{size32 == 0xFFFFFFFF, csize32 == 0xFFFFFFFF, offset32 == 0xFFFFFFFF};
+    if (auto err =
+            completeEntry(ByteView(buf.data() + nameLen, extraLen), e, marks, dosDate, dosTime);
+        err.failed()) {
+      return err;
     }
-    if ((e.flags & kUtf8NamesFlag) == 0) e.name = unflaggedName(e.name, unicodeName);
     e.isDir = isDirectory(e.name, madeBy, external);
-    e.mtimeNs = extTime ? extTime : dosTimeNs(dosDate, dosTime);
     pos += kCentralSize + varLen;
     entries_.push_back(std::move(e));
   }

@@ -75,6 +75,12 @@ class ZipReaderTest : public test::SandboxTest {
     ASSERT_TRUE(
         sh("find . -exec touch -h -d @" + std::to_string(kStamp) + " {} +", box.path("src")));
   }
+  // Runs `command` in the source folder with $A naming the archive; its path.
+  std::string makeArchive(const std::string& name, const std::string& command) {
+    std::string archive = box.path(name + ".zip");
+    EXPECT_TRUE(sh("export TZ=UTC A=" + shq(archive) + "; " + command, box.path("src")));
+    return archive;
+  }
   std::unique_ptr<zip::Archive> open(const std::string& archive) {
     auto r = zip::Archive::open(archive);
     EXPECT_TRUE(r.ok()) << r.error.text;
@@ -114,8 +120,7 @@ TEST_F(ZipReaderTest, ReadsArchivesOfEveryCommonTool) {
   };
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
-    std::string archive = box.path(std::string(tool.name) + ".zip");
-    ASSERT_TRUE(sh("export TZ=UTC A=" + shq(archive) + "; " + tool.command, box.path("src")));
+    const std::string archive = makeArchive(tool.name, tool.command);
     auto a = open(archive);
     ASSERT_TRUE(a);
     for (const auto& [name, content] : fixtureFiles()) {
@@ -434,11 +439,10 @@ TEST_F(ZipReaderTest, TheLocalScanFindsWhatTheCentralDirectoryConfirms) {
   };
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
-    std::string archive = box.path(std::string(tool.name) + ".zip");
-    ASSERT_TRUE(sh("export TZ=UTC A=" + shq(archive) + "; " + tool.command, box.path("src")));
+    const std::string archive = makeArchive(tool.name, tool.command);
     auto a = open(archive);
     ASSERT_TRUE(a);
-    const std::string bytes = box.read(std::string(tool.name) + ".zip");
+    const std::string bytes = readWholeFile(archive).value;
     for (size_t step : {size_t{1} << 20, size_t{7}}) {
       Scanned got = scanAll(trickle(bytes, step));
       std::map<uint64_t, const zip::Entry*> central;

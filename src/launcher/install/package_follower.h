@@ -17,7 +17,6 @@ namespace vdh {
 
 namespace zip {
 class LocalScan;
-struct Entry;
 }  // namespace zip
 
 class PackageFollower {

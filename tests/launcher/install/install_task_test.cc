@@ -92,6 +92,18 @@ class InstallFlow : public ::testing::Test {
     return err.empty() ? "" : err[0];
   }
 
+  // Clicks the install button, waits until the partial file holds `held`
+  // bytes (where the server stalls) and pauses.
+  void pauseAt(int64_t held) {
+    rig.log.clear();
+    ASSERT_EQ(instalarBotao(rig.l, folder), "");
+    ASSERT_TRUE(test::waitFor([&] {
+      auto st = statFile(installed("pacote.zip.part"));
+      return st.ok() && st.value.size == held;
+    }));
+    cancelarInstalacao(rig.l);
+  }
+
   std::string installed(const std::string& rel) const { return joinPath(folder, rel); }
 
   test::InstallRig rig;
@@ -210,13 +222,7 @@ TEST_F(InstallFlow, AFolderWithoutWritePermissionIsRefusedByTheWriteTest) {
 TEST_F(InstallFlow, PausingKeepsTheBytesAndTheNextClickContinues) {
   rig.server.serve("/download/cliente/pacote.zip",
                    {Reply::ok(zip).stallAt(100000), Reply::ok(zip)});
-  rig.log.clear();
-  ASSERT_EQ(instalarBotao(rig.l, folder), "");
-  ASSERT_TRUE(test::waitFor([&] {
-    auto st = statFile(installed("pacote.zip.part"));
-    return st.ok() && st.value.size == 100000;
-  }));
-  cancelarInstalacao(rig.l);
+  ASSERT_NO_FATAL_FAILURE(pauseAt(100000));
   cancelarInstalacao(rig.l);  // a second press changes nothing
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
   EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
@@ -376,13 +382,7 @@ TEST_F(InstallFlow, ResumesWhateverTheServerOrThePackagesToolDoes) {
     serveManifest(manifestWithClient());
     rig.server.serve("/download/cliente/pacote.zip",
                      {Reply::ok(c.package).stallAt(100000), c.resumed});
-    rig.log.clear();
-    ASSERT_EQ(instalarBotao(rig.l, folder), "");
-    ASSERT_TRUE(test::waitFor([&] {
-      auto st = statFile(installed("pacote.zip.part"));
-      return st.ok() && st.value.size == 100000;
-    }));
-    cancelarInstalacao(rig.l);
+    ASSERT_NO_FATAL_FAILURE(pauseAt(100000));
     ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
     EXPECT_FALSE(exists(stagingFolderOf(folder))) << "a pause leaves no staging behind";
     ASSERT_EQ(install(folder), "");
