@@ -35,6 +35,19 @@ std::wstring wide(const std::string& utf8) {
   return out;
 }
 
+// Both status calls answer with these fields, each in its own structure.
+Result<FileStatus> statusOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& ft) {
+  FileStatus out;
+  out.isDir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!out.isDir) {
+    out.size = static_cast<int64_t>((static_cast<uint64_t>(sizeHigh) << 32) | sizeLow);
+  }
+  const auto steps =
+      static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  out.mtimeNs = (steps - kUnixEpochSteps) * 100;
+  return Result<FileStatus>::success(out);
+}
+
 }  // namespace
 
 Result<FileStatus> readFileStatus(const std::string& utf8Path) {
@@ -42,17 +55,17 @@ Result<FileStatus> readFileStatus(const std::string& utf8Path) {
   if (!GetFileAttributesExW(wide(utf8Path).c_str(), GetFileExInfoStandard, &data)) {
     return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
   }
-  FileStatus out;
-  out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (!out.isDir) {
-    out.size =
-        static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  return statusOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                  data.ftLastWriteTime);
+}
+
+Result<FileStatus> readOpenFileStatus(OpenFileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) {
+    return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
   }
-  const FILETIME& ft = data.ftLastWriteTime;
-  const auto steps =
-      static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-  out.mtimeNs = (steps - kUnixEpochSteps) * 100;
-  return Result<FileStatus>::success(out);
+  return statusOf(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow,
+                  info.ftLastWriteTime);
 }
 
 bool writeFileTime(const std::string& utf8Path, int64_t ns) {
@@ -98,6 +111,12 @@ Result<FileStatus> readFileStatus(const std::string& utf8Path) {
   if (::stat(utf8Path.c_str(), &st) != 0) {
     return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
   }
+  return statusOf(st);
+}
+
+Result<FileStatus> readOpenFileStatus(OpenFileHandle file) {
+  struct stat st {};
+  if (::fstat(file, &st) != 0) return Result<FileStatus>::failure(Error::plain(lastOsErrorText()));
   return statusOf(st);
 }
 

@@ -12,6 +12,8 @@
 
 namespace vdh {
 
+class InFile;
+
 struct FileStatus {
   int64_t size = 0;
   int64_t mtimeNs = 0;  // nanoseconds since 1970-01-01 UTC
@@ -20,6 +22,14 @@ struct FileStatus {
 
 // Follows links. Error text is the system's.
 Result<FileStatus> readFileStatus(const std::string& utf8Path);
+
+// The status of a file the system has open: a descriptor, or a Windows HANDLE.
+#ifdef _WIN32
+using OpenFileHandle = void*;
+#else
+using OpenFileHandle = int;
+#endif
+Result<FileStatus> readOpenFileStatus(OpenFileHandle file);
 
 // The status of files in one folder, read relative to the folder held open
 // (POSIX), so that the system does not walk the folder's whole path again for
@@ -37,6 +47,7 @@ class FolderStatusReader {
   Result<FileStatus> read(std::string_view name) const;
 
  private:
+  friend class InFile;  // opens files relative to the folder held open
   std::string folder_;
   int fd_ = -1;      // POSIX: the folder held open, when it could be
   int openErr_ = 0;  // POSIX: why it could not

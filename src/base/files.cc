@@ -132,17 +132,30 @@ Error publishFile(const std::string& from, const std::string& to) {
   return {};
 }
 
-Error writeFileAtomic(const std::string& path, std::string_view data) {
+namespace {
+
+Error writeThenRename(const std::string& path, std::string_view data,
+                      Error (*rename)(const std::string&, const std::string&)) {
   std::string tmp = path + ".tmp";
   if (auto e = writeFileDirect(tmp, data); e.failed()) {
     removeFile(tmp);
     return e;
   }
-  if (auto e = publishFile(tmp, path); e.failed()) {
+  if (auto e = rename(tmp, path); e.failed()) {
     removeFile(tmp);
     return e;
   }
   return {};
+}
+
+}  // namespace
+
+Error writeFileAtomic(const std::string& path, std::string_view data) {
+  return writeThenRename(path, data, publishFile);
+}
+
+Error writeFileReplacing(const std::string& path, std::string_view data) {
+  return writeThenRename(path, data, renameFile);
 }
 
 bool setFileTimeNs(const std::string& path, int64_t ns) {

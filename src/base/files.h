@@ -43,6 +43,10 @@ bool makeDirs(const std::string& path);    // mode 0755; true when the folder ex
 Result<std::string> readWholeFile(const std::string& path);
 // Writes `data` to path + ".tmp" and publishes it over `path` (publishFile).
 Error writeFileAtomic(const std::string& path, std::string_view data);
+// The same without flushing anything to the disk: readers still see the old
+// file or the whole new one, but after a power cut the file may be empty or
+// absent. For files the launcher rebuilds when they are lost.
+Error writeFileReplacing(const std::string& path, std::string_view data);
 // Creates or truncates `path` and writes `data`.
 Error writeFileDirect(const std::string& path, std::string_view data);
 // Renames, replacing an existing target.

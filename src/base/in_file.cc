@@ -39,6 +39,15 @@ bool InFile::open(const std::string& utf8Path) {
   return true;
 }
 
+bool InFile::open(const FolderStatusReader& folder, std::string_view name) {
+  // Windows opens by full path only.
+  return open(folder.folder() + "\\" + std::string(name));
+}
+
+Result<FileStatus> InFile::status() {
+  return readOpenFileStatus(handle_);
+}
+
 int64_t InFile::read(char* buf, size_t n) {
   DWORD got = 0;
   const auto want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
@@ -81,6 +90,24 @@ bool InFile::open(const std::string& utf8Path) {
     return false;
   }
   return true;
+}
+
+bool InFile::open(const FolderStatusReader& folder, std::string_view name) {
+  if (folder.fd_ < 0) {
+    errno = folder.openErr_;
+    error_ = lastOsErrorText();
+    return false;
+  }
+  fd_ = ::openat(folder.fd_, std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = lastOsErrorText();
+    return false;
+  }
+  return true;
+}
+
+Result<FileStatus> InFile::status() {
+  return readOpenFileStatus(fd_);
 }
 
 int64_t InFile::read(char* buf, size_t n) {

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/file_status.h"
 
 namespace vdh {
 
@@ -18,6 +22,12 @@ class InFile {
 
   // False when the file cannot be opened for reading; error() tells why.
   bool open(const std::string& utf8Path);
+  // The same for a file of a folder held open, found without walking the
+  // folder's path again.
+  bool open(const FolderStatusReader& folder, std::string_view name);
+  // The open file's status, read from the file itself: it describes what is
+  // read next, whatever happens to the name meanwhile.
+  Result<FileStatus> status();
   // Up to `n` bytes into `buf`: the count, 0 at the end, -1 on a failure.
   int64_t read(char* buf, size_t n);
   // Up to `n` bytes at `offset`, as `read` counts them; moves no shared position

@@ -3,6 +3,7 @@
 // the publisher both compute for every file they look at. Inline, so that it
 // lands in its callers, which link the platform's Sha256 after them.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,25 +15,39 @@
 
 namespace vdh {
 
-// 64 lower-case hex digits; `progress` hears each block's size as it is read.
+// 64 lower-case hex digits of what `in` holds from where it stands: its first
+// `size` bytes, or up to its end when the size is not known (negative).
+// Stopping at a known size spares small files the read that only finds the
+// end; a file that grew meanwhile is hashed as the size describes it.
+// `progress` hears each block's size as it is read.
+inline Result<std::string> sha256OfOpenFile(InFile& in, int64_t size,
+                                            const std::function<void(int64_t)>& progress = {}) {
+  // One digest and one block per thread, the block left uninitialised:
+  // allocating, faulting in or zero-filling them per file would cost more
+  // than hashing the small files that make up most of a client.
+  thread_local Sha256 sha;
+  sha.reset();
+  constexpr size_t kBlock = 1 << 20;
+  thread_local const auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
+  for (int64_t done = 0; size < 0 || done < size;) {
+    const size_t want =
+        size < 0 ? kBlock : static_cast<size_t>(std::min<int64_t>(kBlock, size - done));
+    const int64_t n = in.read(buf.get(), want);
+    if (n < 0) return Result<std::string>::failure(Error::plain(in.error()));
+    if (n == 0) break;
+    sha.update(buf.get(), static_cast<size_t>(n));
+    done += n;
+    if (progress) progress(n);
+  }
+  return Result<std::string>::success(sha.hexDigest());
+}
+
+// The same for a whole file, named by its path.
 inline Result<std::string> sha256OfFile(const std::string& path,
                                         const std::function<void(int64_t)>& progress = {}) {
   InFile in;
   if (!in.open(path)) return Result<std::string>::failure(Error::plain(in.error()));
-  Sha256 sha;
-  // One block per thread, left uninitialised: allocating, faulting in or
-  // zero-filling 1 MiB per file would cost more than hashing the small files
-  // that make up most of a client.
-  constexpr size_t kBlock = 1 << 20;
-  thread_local const auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
-  for (;;) {
-    const int64_t n = in.read(buf.get(), kBlock);
-    if (n < 0) return Result<std::string>::failure(Error::plain(in.error()));
-    if (n == 0) break;
-    sha.update(buf.get(), static_cast<size_t>(n));
-    if (progress) progress(n);
-  }
-  return Result<std::string>::success(sha.hexDigest());
+  return sha256OfOpenFile(in, -1, progress);
 }
 
 }  // namespace vdh

@@ -46,8 +46,9 @@ TEST_F(InFileTest, ReadsToTheEndInPiecesAndGivesTheSystemsTextOnFailure) {
 
 using FolderStatusTest = test::SandboxTest;
 
-// The check of a client reads every file's status this way: it must agree
-// with a status read by full path, to the last 100 ns on Windows.
+// The check of a client reads every file's status this way, or opens the file
+// in the folder and reads the open file's status: both must agree with a
+// status read by full path, to the last 100 ns on Windows.
 TEST_F(FolderStatusTest, AgreesWithTheStatusByFullPath) {
   const std::string folder = box.path("Pasta Ação");
   box.write("Pasta Ação/ícone.dat", "abcde");
@@ -66,8 +67,23 @@ TEST_F(FolderStatusTest, AgreesWithTheStatusByFullPath) {
     EXPECT_EQ(inFolder.value.mtimeNs, byPath.value.mtimeNs);
     EXPECT_EQ(inFolder.value.isDir, byPath.value.isDir);
   }
+  InFile open;
+  ASSERT_TRUE(open.open(reader, "ícone.dat")) << open.error();
+  const auto fromFile = open.status();
+  ASSERT_TRUE(fromFile.ok()) << fromFile.error.text;
+  EXPECT_EQ(fromFile.value.size, 5);
+  EXPECT_EQ(fromFile.value.mtimeNs, t);
+  EXPECT_FALSE(fromFile.value.isDir);
+  char buf[8];
+  EXPECT_EQ(open.read(buf, sizeof buf), 5);
+  InFile missing;
+  EXPECT_FALSE(missing.open(reader, "falta.dat"));
+  EXPECT_FALSE(missing.error().empty());
   EXPECT_EQ(reader.read("ícone.dat").value.mtimeNs, t);
   EXPECT_FALSE(FolderStatusReader(box.path("sem pasta")).read("a.dat").ok());
+  InFile inMissingFolder;
+  EXPECT_FALSE(inMissingFolder.open(FolderStatusReader(box.path("sem pasta")), "a.dat"));
+  EXPECT_FALSE(inMissingFolder.error().empty());
 }
 
 TEST(SplitFolder, SplitsAtTheLastSeparator) {

@@ -9,6 +9,7 @@
 
 #include "base/file_status.h"
 #include "base/files.h"
+#include "base/in_file.h"
 #include "base/path_rules.h"
 #include "base/rate_gate.h"
 #include "base/text.h"
@@ -90,25 +91,32 @@ class CheckPass {
     states_[i].store(current ? State::Current : State::Stale, std::memory_order_release);
   }
 
-  // The files of one folder mostly follow each other in a manifest: from the
-  // second file of a run on, the status is read relative to the folder held
-  // open. A file alone in its run is read by its full path, as opening and
-  // closing its folder would cost two more calls than that saves.
+  // A file the cache knows has its status read and compared; any other is
+  // opened and hashed at once, its status read from the open file.
   Result<std::string> hashOf(const std::string& key, const std::string& dest, Lookup& lookup) {
     const auto [dir, name] = splitFolder(dest);
-    Result<FileStatus> st;
-    if (lookup.folder && lookup.folder->folder() == dir) {
-      st = lookup.folder->read(name);
-    } else if (lookup.lastFolder == dir) {
-      lookup.folder.emplace(std::string(dir));
-      st = lookup.folder->read(name);
-    } else {
-      lookup.lastFolder = dir;
-      st = readFileStatus(dest);
+    const FolderStatusReader* folder = folderFor(dir, lookup);
+    if (auto known = l_.cache.entry(key)) {
+      auto st = folder ? folder->read(name) : readFileStatus(dest);
+      if (!st.ok()) return Result<std::string>::failure(st.error);
+      if (known->describes(st.value)) return Result<std::string>::success(std::move(known->Hash));
     }
-    if (!st.ok()) return Result<std::string>::failure(st.error);
-    return l_.cache.cachedHash(key, dest,
-                               FileStat{st.value.size, st.value.mtimeNs, st.value.isDir});
+    InFile in;
+    if (!(folder ? in.open(*folder, name) : in.open(dest))) {
+      return Result<std::string>::failure(Error::plain(in.error()));
+    }
+    return l_.cache.hashAndRecord(key, in);
+  }
+
+  // The files of one folder mostly follow each other in a manifest: from the
+  // second file of a run on, they are found relative to the folder held open.
+  // A file alone in its run is found by its full path, as opening and closing
+  // its folder would cost two more calls than that saves.
+  static const FolderStatusReader* folderFor(std::string_view dir, Lookup& lookup) {
+    if (lookup.folder && lookup.folder->folder() == dir) return &*lookup.folder;
+    if (lookup.lastFolder == dir) return &lookup.folder.emplace(std::string(dir));
+    lookup.lastFolder = dir;
+    return nullptr;
   }
 
   // Sends the checks to the page in manifest order from this task, until every

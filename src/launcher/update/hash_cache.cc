@@ -1,5 +1,6 @@
 #include "launcher/update/hash_cache.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -17,30 +18,43 @@ Result<std::string> fileHash(const std::string& path) {
   return sha256OfFile(path);
 }
 
-HashCache::HashCache() : hasher_(fileHash) {}
+Result<std::string> fileHash(InFile& in, int64_t size) {
+  return sha256OfOpenFile(in, size);
+}
+
+HashCache::HashCache() : hasher_([](InFile& in, int64_t size) { return fileHash(in, size); }) {}
 
 void HashCache::setHasher(Hasher h) {
   hasher_ = std::move(h);
 }
 
 Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path) {
-  auto st = statFile(path);
-  if (!st.ok()) return Result<std::string>::failure(st.error);
-  return cachedHash(key, path, st.value);
+  if (auto known = entry(key)) {
+    auto st = readFileStatus(path);
+    if (!st.ok()) return Result<std::string>::failure(st.error);
+    if (known->describes(st.value)) return Result<std::string>::success(std::move(known->Hash));
+  }
+  InFile in;
+  if (!in.open(path)) return Result<std::string>::failure(Error::plain(in.error()));
+  return hashAndRecord(key, in);
 }
 
-Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path,
-                                          const FileStat& status) {
-  {
-    std::shared_lock lock(mu_);
-    auto it = map_.find(key);
-    if (it != map_.end() && it->second.Size == status.size && it->second.MTime == status.mtimeNs) {
-      return Result<std::string>::success(it->second.Hash);
-    }
-  }
-  auto h = hasher_(path);
+std::optional<CacheEntry> HashCache::entry(const std::string& key) const {
+  std::shared_lock lock(mu_);
+  auto it = map_.find(key);
+  if (it == map_.end()) return std::nullopt;
+  return it->second;
+}
+
+// The status comes from the open file, so it describes the bytes hashed even
+// when the name is replaced meanwhile. A folder is read to its end, where the
+// system refuses it.
+Result<std::string> HashCache::hashAndRecord(const std::string& key, InFile& in) {
+  auto st = in.status();
+  if (!st.ok()) return Result<std::string>::failure(st.error);
+  auto h = hasher_(in, st.value.isDir ? -1 : st.value.size);
   if (!h.ok()) return h;
-  store(key, CacheEntry{status.size, status.mtimeNs, h.value});
+  store(key, CacheEntry{st.value.size, st.value.mtimeNs, h.value});
   return h;
 }
 
@@ -58,7 +72,7 @@ void HashCache::reset() {
 
 std::map<std::string, CacheEntry> HashCache::snapshot() const {
   std::lock_guard lock(mu_);
-  return map_;
+  return {map_.begin(), map_.end()};
 }
 
 namespace {
@@ -70,7 +84,7 @@ using Kind = JsonEventReader::Kind;
 // object loads as all zeros.
 class CacheReader final : public JsonEventReader {
  public:
-  std::map<std::string, CacheEntry> entries;
+  std::unordered_map<std::string, CacheEntry> entries;
   bool isObject = false;
 
  protected:
@@ -133,24 +147,46 @@ class CacheReader final : public JsonEventReader {
   CacheEntry* entry_ = nullptr;
 };
 
-// A JSON string as nlohmann writes it, so the file reads the same whoever wrote it.
+// A JSON string as nlohmann writes it, so the file reads the same whoever
+// wrote it. Printable ASCII without quotes or backslashes, what client paths
+// and hashes almost always are, stands as it is; building a document for each
+// string cost more than the rest of a large client's save.
 void appendJsonString(std::string& out, const std::string& s) {
-  out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const bool plain = std::all_of(
+      s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (!plain) {
+    out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += s;
+  out += '"';
 }
 
 // Sorted keys, members in name order and no spaces: the text nlohmann's
 // plain document gives, written without building that document (it would
 // cost several times the file's size for a large client).
-std::string encodeCache(const std::map<std::string, CacheEntry>& map) {
+std::string encodeCache(const std::unordered_map<std::string, CacheEntry>& map) {
+  std::vector<const std::pair<const std::string, CacheEntry>*> sorted;
+  sorted.reserve(map.size());
+  for (const auto& kv : map) sorted.push_back(&kv);
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
   std::string text = "{";
-  for (const auto& [key, e] : map) {
+  text.reserve(map.size() * 160);
+  for (const auto* kv : sorted) {
+    const auto& [key, e] = *kv;
     if (text.size() > 1) text += ',';
     appendJsonString(text, key);
     text += ":{\"hash\":";
     appendJsonString(text, e.Hash);
-    text += ",\"mtime\":" + std::to_string(e.MTime) + ",\"size\":" + std::to_string(e.Size) + "}";
+    text += ",\"mtime\":";
+    text += std::to_string(e.MTime);
+    text += ",\"size\":";
+    text += std::to_string(e.Size);
+    text += '}';
   }
-  return text + "}";
+  text += '}';
+  return text;
 }
 
 }  // namespace
@@ -183,7 +219,9 @@ void HashCache::save(const std::string& file) {
     text = encodeCache(map_);
     changed_ = false;
   }
-  if (writeFileAtomic(file, text).failed()) {
+  // Not flushed: a cache lost to a power cut only costs hashing the files
+  // again, while flushing cost a tenth of a full check's time.
+  if (writeFileReplacing(file, text).failed()) {
     std::lock_guard lock(mu_);
     changed_ = true;
   }

@@ -6,11 +6,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 #include "base/error.h"
-#include "base/files.h"
+#include "base/file_status.h"
+#include "base/in_file.h"
 
 namespace vdh {
 
@@ -18,23 +21,32 @@ struct CacheEntry {
   int64_t Size = 0;
   int64_t MTime = 0;  // ns since 1970
   std::string Hash;
+
+  // Whether the file still has the status its hash was recorded with.
+  bool describes(const FileStatus& st) const { return Size == st.size && MTime == st.mtimeNs; }
 };
 
 // SHA-256 of a file, streamed, as 64 lower-case hex digits.
 Result<std::string> fileHash(const std::string& path);
+// The same for an open file's first `size` bytes (to its end when negative).
+Result<std::string> fileHash(InFile& in, int64_t size);
 
 class HashCache {
  public:
-  using Hasher = std::function<Result<std::string>(const std::string& path)>;
+  using Hasher = std::function<Result<std::string>(InFile& in, int64_t size)>;
 
   HashCache();
   // Tests count or slow down hashing through this.
   void setHasher(Hasher h);
 
+  // The recorded hash while the file's status is the one recorded with it,
+  // else the file's hash, then recorded.
   Result<std::string> cachedHash(const std::string& key, const std::string& path);
-  // The same for a file whose status was just read.
-  Result<std::string> cachedHash(const std::string& key, const std::string& path,
-                                 const FileStat& status);
+  // The two halves of that, for a caller that reads status its own way. With
+  // nothing recorded for a file, its status is read only once it is open.
+  std::optional<CacheEntry> entry(const std::string& key) const;
+  Result<std::string> hashAndRecord(const std::string& key, InFile& in);
+
   void store(const std::string& key, CacheEntry e);
   void reset();  // a full check forgets everything
   std::map<std::string, CacheEntry> snapshot() const;
@@ -50,7 +62,9 @@ class HashCache {
   // The cache lock: the lookups of every checking task share it.
   mutable std::shared_mutex mu_;
   std::mutex saveMu_;
-  std::map<std::string, CacheEntry> map_;
+  // Looked up and filled by every checking task, once per file; sorted only
+  // when saved.
+  std::unordered_map<std::string, CacheEntry> map_;
   // Differs from the file last read or written; true until one was read.
   bool changed_ = true;
   Hasher hasher_;

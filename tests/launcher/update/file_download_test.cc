@@ -9,6 +9,7 @@
 #include "launcher/session/launcher.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
+#include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
 #include "support/update_support.h"
@@ -19,11 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::Reply;
 
-std::string sha256Of(const std::string& data) {
-  Sha256 sha;
-  sha.update(data.data(), data.size());
-  return sha.hexDigest();
-}
+using test::sha256Of;
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

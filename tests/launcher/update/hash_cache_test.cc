@@ -10,11 +10,13 @@
 #include "ports/event_sink.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
+#include "support/sha256_of.h"
 
 namespace vdh {
 namespace {
 
 using test::SandboxTest;
+using test::sha256Of;
 
 const char* const kAbcHash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 const char* const kXyzHash = "3608bca1e44ea6c4d268eb6db02260269892c0b42b86bbf1e77a6fa16c3c9282";
@@ -22,9 +24,9 @@ const char* const kXyzHash = "3608bca1e44ea6c4d268eb6db02260269892c0b42b86bbf1e7
 class HashCacheTest : public SandboxTest {
  protected:
   HashCacheTest() {
-    cache.setHasher([this](const std::string& path) {
+    cache.setHasher([this](InFile& in, int64_t size) {
       ++hashed;
-      return fileHash(path);
+      return fileHash(in, size);
     });
   }
 
@@ -119,6 +121,32 @@ TEST_F(HashCacheTest, FailureLeavesTheOlderEntryAlone) {
   EXPECT_EQ(entry.Hash, kAbcHash);
 }
 
+// The status recorded is the open file's, and the hash covers the bytes that
+// status counts: a file that grows or is replaced while it is hashed is hashed
+// again at the next check instead of being vouched for.
+TEST_F(HashCacheTest, TheRecordedStatusDescribesTheBytesHashed) {
+  box.write("grows.dat", "abc");
+  cache.setHasher([this](InFile& in, int64_t size) {
+    ++hashed;
+    if (hashed == 1) box.write("grows.dat", "abcxyz");
+    return fileHash(in, size);
+  });
+  EXPECT_EQ(check("grows.dat").value, kAbcHash);
+  EXPECT_EQ(cache.snapshot().at("grows.dat").Size, 3);
+  EXPECT_EQ(check("grows.dat").value, sha256Of("abcxyz"));
+  EXPECT_EQ(hashed, 2);
+
+#ifndef _WIN32  // Windows refuses to replace a file that is open for reading
+  box.write("replaced.dat", "xyz");
+  InFile in;
+  ASSERT_TRUE(in.open(box.path("replaced.dat")));
+  ASSERT_TRUE(renameFile(box.write("new.dat", "a longer text"), box.path("replaced.dat")).ok());
+  EXPECT_EQ(cache.hashAndRecord("replaced.dat", in).value, kXyzHash);
+  EXPECT_EQ(cache.snapshot().at("replaced.dat").Size, 3);
+  EXPECT_EQ(check("replaced.dat").value, sha256Of("a longer text"));
+#endif
+}
+
 TEST_F(HashCacheTest, KeysKeepTheirLetterCase) {
   box.write("Sys/a.dat", "abc");
   ASSERT_TRUE(cache.cachedHash("Sys\\a.dat", box.path("Sys/a.dat")).ok());
@@ -170,16 +198,22 @@ TEST_F(HashCacheTest, LoadsWhatTheFileHolds) {
 TEST_F(HashCacheTest, SavesCompactJsonThatLoadsBack) {
   cache.store("Sys\\a.dat", CacheEntry{3, 1700000000123456789, kAbcHash});
   cache.store("Mapas\\Été.unr", CacheEntry{-1, 0, ""});
+  cache.store("Maps/plain.unr", CacheEntry{7, 5, kXyzHash});
   std::string file = box.path("arquivos.json");
   cache.save(file);
   std::string text = box.read("arquivos.json");
+  // Byte for byte what nlohmann writes for the same document.
+  Json doc = Json::object();
+  for (const auto& [key, e] : cache.snapshot())
+    doc[key] = {{"hash", e.Hash}, {"mtime", e.MTime}, {"size", e.Size}};
+  EXPECT_EQ(text, doc.dump());
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(text.find(": "), std::string::npos);
   EXPECT_EQ(Json::parse(text)["Sys\\a.dat"]["mtime"].get<int64_t>(), 1700000000123456789);
   HashCache back;
   back.load(file);
   auto map = back.snapshot();
-  ASSERT_EQ(map.size(), 2u);
+  ASSERT_EQ(map.size(), 3u);
   EXPECT_EQ(map["Sys\\a.dat"].Hash, kAbcHash);
   EXPECT_EQ(map["Mapas\\Été.unr"].Size, -1);
   EXPECT_FALSE(box.exists("arquivos.json.tmp"));

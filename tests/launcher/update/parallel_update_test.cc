@@ -15,6 +15,7 @@
 #include "ports/http_cap.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
+#include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
 
@@ -25,11 +26,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::Reply;
 
-std::string sha256Of(const std::string& data) {
-  Sha256 sha;
-  sha.update(data.data(), data.size());
-  return sha.hexDigest();
-}
+using test::sha256Of;
 
 struct Event {
   std::string name;

@@ -20,6 +20,7 @@
 #include "ports/sha256.h"
 #include "publish/release_key.h"
 #include "support/sandbox.h"
+#include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
 #include "support/update_support.h"
@@ -30,11 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::Reply;
 
-std::string sha256Of(const std::string& data) {
-  Sha256 sha;
-  sha.update(data.data(), data.size());
-  return sha.hexDigest();
-}
+using test::sha256Of;
 
 template <class... A>
 std::string ev(const std::string& name, A&&... args) {

@@ -10,6 +10,7 @@
 #include "launcher/session/launcher.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
+#include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
 #include "support/update_support.h"
@@ -20,11 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::Reply;
 
-std::string sha256Of(const std::string& data) {
-  Sha256 sha;
-  sha.update(data.data(), data.size());
-  return sha.hexDigest();
-}
+using test::sha256Of;
 
 // One event as the recording sink writes it.
 template <class... A>
@@ -74,9 +71,9 @@ class UpdateRunTest : public test::SandboxTest {
     box.write("client/system/vdh_client.ini", "");
     l.events = &events;
     l.w = &view;
-    l.cache.setHasher([this](const std::string& path) {
+    l.cache.setHasher([this](InFile& in, int64_t size) {
       ++hashed;
-      return fileHash(path);
+      return fileHash(in, size);
     });
   }
 
@@ -255,9 +252,9 @@ TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
   std::vector<Published> files;
   for (int i = 0; i < 40; ++i) files.push_back({"Data/f" + std::to_string(i) + ".dat", "x"});
   publish(files);
-  l.cache.setHasher([](const std::string& path) {
+  l.cache.setHasher([](InFile& in, int64_t size) {
     std::this_thread::sleep_for(5ms);
-    return fileHash(path);
+    return fileHash(in, size);
   });
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run().back(), kUpToDate);
@@ -290,13 +287,13 @@ TEST_F(UpdateRunTest, FullCheckHashesOnSeveralTasksAndReportsInOrder) {
   }
   publish(files);
   std::atomic<int> inFlight{0}, most{0};
-  l.cache.setHasher([&](const std::string& path) {
+  l.cache.setHasher([&](InFile& in, int64_t size) {
     int now = ++inFlight;
     for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
     }
     std::this_thread::sleep_for(20ms);
     --inFlight;
-    return fileHash(path);
+    return fileHash(in, size);
   });
   auto lines = run(true);
   EXPECT_GE(most, 2);

@@ -1,0 +1,16 @@
+#pragma once
+// The SHA-256 that a manifest or the hash cache would give for some bytes.
+
+#include <string>
+
+#include "ports/sha256.h"
+
+namespace vdh::test {
+
+inline std::string sha256Of(const std::string& data) {
+  Sha256 sha;
+  sha.update(data.data(), data.size());
+  return sha.hexDigest();
+}
+
+}  // namespace vdh::test
