@@ -26,8 +26,6 @@ bool syncFile(const std::string& path) {
   return ok;
 }
 
-void startWriteback(const std::string&) {}
-
 bool syncFolder(const std::string&) {
   return true;
 }
@@ -48,13 +46,6 @@ bool syncOpened(const std::string& path, int flags) {
 
 bool syncFile(const std::string& path) {
   return syncOpened(path, O_RDONLY);
-}
-
-void startWriteback(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  ::close(fd);
 }
 
 bool syncFolder(const std::string& path) {

@@ -10,11 +10,6 @@ namespace vdh {
 
 // Flushes the content of the file at `path`; false when it cannot be opened or flushed.
 bool syncFile(const std::string& path);
-// Starts writing the file's data to the disk and returns without waiting
-// (Linux), so that the syncFile that publishes a large download finds little
-// left to write. Windows' own writer already works through a file as it is
-// written: there it does nothing.
-void startWriteback(const std::string& path);
 // Flushes the folder's entries (POSIX). Windows keeps folder entries in the
 // file system's journal and offers no such call: there it does nothing.
 bool syncFolder(const std::string& path);

@@ -86,7 +86,7 @@ Error aplicarIdioma(Launcher& l, const std::string& code) {
     }
     return true;
   });
-  l.cache.save(hashCacheFile(l.dataDir));
+  l.saveCache();
   if (!falhou.empty()) return Error::plain(falhaTroca(falhou));
   return {};
 }

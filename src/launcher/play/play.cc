@@ -41,6 +41,7 @@ std::string play(Launcher& l) {
     return "O client do Q4 Vord Helm não está instalado. Clique em Instalar client.";
   std::string pasta = joinPath(l.clientDir(), l.settings.sysDir);
   std::string exe = joinPath(pasta, "q4.exe");
+  l.flushes.drain();
   if (auto e = aplicarIdioma(l, idioma(l)); e.failed()) return e.text;
   sortearTela(l);
   if (auto falha = iniciarJogo(l, exe, pasta); !falha.empty()) return falha;

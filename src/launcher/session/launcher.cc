@@ -1,5 +1,7 @@
 #include "launcher/session/launcher.h"
 
+#include "launcher/session/data_folder.h"
+
 namespace vdh {
 
 std::string Launcher::clientDir() const {
@@ -10,6 +12,10 @@ std::string Launcher::clientDir() const {
 void Launcher::setClientDir(std::string dir) {
   std::lock_guard lock(clientDirMu_);
   clientDir_ = std::move(dir);
+}
+
+void Launcher::saveCache() {
+  if (!dataDir.empty()) cache.save(hashCacheFile(dataDir));
 }
 
 void readIni(Launcher& l, const std::string& path) {

@@ -13,6 +13,7 @@
 #include "launcher/session/launcher_data_store.h"
 #include "launcher/session/timings.h"
 #include "launcher/session/work_gate.h"
+#include "launcher/update/flush_behind.h"
 #include "launcher/update/hash_cache.h"
 #include "launcher/update/trusted_keys.h"
 #include "ports/event_sink.h"
@@ -43,8 +44,13 @@ struct Launcher {
 
   WorkGate work;
   HashCache cache;
+  // After cache and dataDir, which it uses until it stops.
+  FlushBehind flushes{cache, [this] { saveCache(); }};
   std::unique_ptr<HttpClient> http;
   Dados dados;
+
+  // Into the data folder, once there is one.
+  void saveCache();
 
   // The install task replaces clientDir while other threads read it.
   std::string clientDir() const;

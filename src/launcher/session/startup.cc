@@ -99,7 +99,8 @@ int runLauncher(Platform& p) {
   view.navigate(origin + "/index.html");
   view.run();
 
-  l.cache.save(hashCacheFile(l.dataDir));
+  l.flushes.drain();
+  l.saveCache();
   return 0;
 }
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <thread>
 
-#include "base/durable.h"
 #include "base/files.h"
 #include "base/gather_writer.h"
 #include "base/path_rules.h"
@@ -22,7 +21,6 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 constexpr int kAttempts = 3;
-constexpr size_t kWritebackStep = 16 << 20;
 
 std::string say(std::string_view fmt, const std::string& path) {
   return replaceAll(std::string(fmt), "%s", path);
@@ -124,13 +122,6 @@ class SideFileSink final : public HttpSink {
   Error writeSide(const char* data, size_t n) {
     out_.write(data, static_cast<std::streamsize>(n));
     if (!out_) return Error::plain(lastSystemError());
-    // The disk takes the file while the rest arrives, instead of all of it in
-    // the flush before the rename: that flush was a third of a large download.
-    unsynced_ += n;
-    if (unsynced_ >= kWritebackStep) {
-      startWriteback(side_);
-      unsynced_ = 0;
-    }
     return {};
   }
 
@@ -144,26 +135,28 @@ class SideFileSink final : public HttpSink {
   Sha256 sha_;
   std::optional<GatherWriter> writer_;  // after out_ and sha_, which it uses
   int64_t reported_ = 0;
-  size_t unsynced_ = 0;  // the writer's own
   bool answered_ = false;
   Failure failure_ = Failure::None;
 };
 
 // Renaming over the destination replaces it in one step, so a failure leaves
 // the old file where it was instead of deleting it first. Only an empty
-// folder standing in the way is removed, as deleting it loses nothing.
+// folder standing in the way is removed, as deleting it loses nothing. The
+// data is not flushed first: recordPlaced leaves that to a thread of its own.
 Error replaceWith(const std::string& side, const std::string& destination) {
-  auto err = publishFile(side, destination);
+  auto err = renameFile(side, destination);
   if (err.failed() && isDir(destination) && removeFile(destination))
-    err = publishFile(side, destination);
+    err = renameFile(side, destination);
   return err;
 }
 
+// Known at once; saved with the cache once the data is on the disk.
 void recordPlaced(Launcher& l, const std::string& key, const std::string& destination,
                   const std::string& sha256) {
   auto st = statFile(destination);
   if (!st.ok()) return;
-  l.cache.store(key, CacheEntry{st.value.size, st.value.mtimeNs, lowerAscii(sha256)});
+  l.cache.storeUnflushed(key, CacheEntry{st.value.size, st.value.mtimeNs, lowerAscii(sha256)});
+  l.flushes.add(key, destination);
 }
 
 }  // namespace

@@ -64,6 +64,18 @@ void HashCache::store(const std::string& key, CacheEntry e) {
   changed_ = true;
 }
 
+void HashCache::storeUnflushed(const std::string& key, CacheEntry e) {
+  std::lock_guard lock(mu_);
+  map_[key] = std::move(e);
+  unflushed_.insert(key);
+  changed_ = true;
+}
+
+void HashCache::flushed(const std::string& key) {
+  std::lock_guard lock(mu_);
+  if (unflushed_.erase(key) != 0) changed_ = true;
+}
+
 void HashCache::reset() {
   std::lock_guard lock(mu_);
   map_.clear();
@@ -166,10 +178,13 @@ void appendJsonString(std::string& out, const std::string& s) {
 // Sorted keys, members in name order and no spaces: the text nlohmann's
 // plain document gives, written without building that document (it would
 // cost several times the file's size for a large client).
-std::string encodeCache(const std::unordered_map<std::string, CacheEntry>& map) {
+std::string encodeCache(const std::unordered_map<std::string, CacheEntry>& map,
+                        const std::unordered_set<std::string>& leftOut) {
   std::vector<const std::pair<const std::string, CacheEntry>*> sorted;
   sorted.reserve(map.size());
-  for (const auto& kv : map) sorted.push_back(&kv);
+  for (const auto& kv : map) {
+    if (!leftOut.contains(kv.first)) sorted.push_back(&kv);
+  }
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
   std::string text = "{";
   text.reserve(map.size() * 160);
@@ -216,7 +231,7 @@ void HashCache::save(const std::string& file) {
     // Nothing new since the file was read or last written: a check of an
     // unchanged client writes nothing.
     if (!changed_) return;
-    text = encodeCache(map_);
+    text = encodeCache(map_, unflushed_);
     changed_ = false;
   }
   // Not flushed: a cache lost to a power cut only costs hashing the files

@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "base/file_status.h"
@@ -48,7 +49,13 @@ class HashCache {
   Result<std::string> hashAndRecord(const std::string& key, InFile& in);
 
   void store(const std::string& key, CacheEntry e);
-  void reset();  // a full check forgets everything
+  // The same for a file whose data may not be on the disk yet: the entry
+  // counts at once but stays out of the saved file until `flushed`, so that
+  // a power cut before then leaves the file to be hashed again instead of
+  // vouched for.
+  void storeUnflushed(const std::string& key, CacheEntry e);
+  void flushed(const std::string& key);
+  void reset();  // a full check forgets every entry
   std::map<std::string, CacheEntry> snapshot() const;
 
   void load(const std::string& file);
@@ -65,6 +72,7 @@ class HashCache {
   // Looked up and filled by every checking task, once per file; sorted only
   // when saved.
   std::unordered_map<std::string, CacheEntry> map_;
+  std::unordered_set<std::string> unflushed_;
   // Differs from the file last read or written; true until one was read.
   bool changed_ = true;
   Hasher hasher_;

@@ -102,7 +102,7 @@ void run(Launcher& l, bool full) {
   if (full) l.cache.reset();
 
   auto stale = checkPass(l, clientDir, manifest->Files);
-  l.cache.save(hashCacheFile(l.dataDir));
+  l.saveCache();
   if (stale.empty()) {
     l.emit("onDone", true, "Seu client está atualizado.");
     return;
@@ -111,7 +111,7 @@ void run(Launcher& l, bool full) {
     l.emit("onDone", false, err.text);
     return;
   }
-  l.cache.save(hashCacheFile(l.dataDir));
+  l.saveCache();
   l.emit("onDone", true,
          "Atualização concluída: " + std::to_string(stale.size()) + " arquivo(s) atualizados.");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "launcher/update/flush_behind.h"
 #include "ports/event_sink.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
@@ -238,6 +239,41 @@ TEST_F(HashCacheTest, SavesOnlyWhatChangedSinceTheFileWasRead) {
   HashCache fresh;  // nothing read yet: the first save writes the file
   fresh.save(box.path("new.json"));
   EXPECT_EQ(box.read("new.json"), "{}");
+}
+
+// A downloaded file's entry counts at once, but is saved only once its data
+// is on the disk: a file that cannot be flushed (here: gone) stays out of the
+// saved cache, to be hashed again at the next check.
+TEST_F(HashCacheTest, AnEntryIsSavedOnlyOnceItsFileIsFlushed) {
+  const std::string file = box.path("arquivos.json");
+  auto saved = [&] {
+    HashCache back;
+    back.load(file);
+    return back.snapshot();
+  };
+  cache.storeUnflushed("a", CacheEntry{3, 4, kAbcHash});
+  cache.storeUnflushed("gone", CacheEntry{3, 4, kXyzHash});
+  cache.save(file);
+  EXPECT_TRUE(saved().empty());
+  EXPECT_EQ(cache.entry("a")->Hash, kAbcHash) << "known at once";
+
+  std::atomic<int> saves{0};
+  {
+    FlushBehind flushes(cache, [&] {
+      ++saves;
+      cache.save(file);
+    });
+    flushes.add("a", box.write("a.dat", "abc"));
+    flushes.add("gone", box.path("gone.dat"));
+    flushes.drain();
+    EXPECT_GE(saves, 1);
+    auto after = saved();
+    EXPECT_EQ(after.count("a"), 1u);
+    EXPECT_EQ(after.count("gone"), 0u);
+    // Stopping with a file still waiting must neither hang nor crash.
+    cache.storeUnflushed("b", CacheEntry{1, 2, "h"});
+    flushes.add("b", box.write("b.dat", "x"));
+  }
 }
 
 // The save goes through a side file, so one that cannot be written leaves the

@@ -106,7 +106,11 @@ class UpdateRunTest : public test::SandboxTest {
     return events.lines();
   }
 
-  Json savedCache() { return Json::parse(box.read("data/arquivos.json"), nullptr, false); }
+  // Once the files downloaded so far are flushed, as the launcher saves it then.
+  Json savedCache() {
+    l.flushes.drain();
+    return Json::parse(box.read("data/arquivos.json"), nullptr, false);
+  }
 
   test::TestServer server;
   test::SpawnStarter starter;
@@ -326,8 +330,8 @@ TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunWithoutSaving) {
   EXPECT_EQ(box.read("client/A/one.u"), "111");
   Json saved = savedCache();
   EXPECT_TRUE(saved.contains("A\\kept.u")) << "saved after verification";
-  EXPECT_FALSE(saved.contains("A\\one.u")) << "not saved after the failed download";
-  EXPECT_EQ(l.cache.snapshot().count("A\\one.u"), 1u) << "but known in memory";
+  EXPECT_TRUE(saved.contains("A\\one.u")) << "saved once flushed, though the run failed after it";
+  EXPECT_FALSE(saved.contains("A\\two.u"));
 }
 
 TEST_F(UpdateRunTest, ProgressFallsBackWhenAnAttemptIsDiscarded) {
