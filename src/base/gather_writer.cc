@@ -17,7 +17,9 @@ GatherWriter::~GatherWriter() {
     std::lock_guard lock(mu_);
     stopping_ = true;
   }
-  cv_.notify_all();
+  toWriteCv_.notify_all();
+  toFollowCv_.notify_all();
+  settledCv_.notify_all();
   if (writer_.joinable()) writer_.join();
   if (follower_.joinable()) follower_.join();
 }
@@ -44,21 +46,36 @@ void GatherWriter::gather(const char*& data, size_t& n) {
   n -= k;
 }
 
-// Copies under the lock, so that the writer can take a partly filled buffer
-// itself the moment it runs out of work.
+// The writer may take the partly filled buffer whenever the transfer goes
+// quiet, so the buffer changes hands under the lock; the copy itself runs
+// outside it, marked, as copying under the lock kept the writer and the
+// follower waiting on it for every delivery.
 Error GatherWriter::addEagerly(const char* data, size_t n) {
   if (!writer_.joinable()) startThreads();
-  {
-    std::unique_lock lock(mu_);
-    if (error_.failed()) return error_;
-    while (n > 0) {
+  bool filled = false;
+  while (n > 0) {
+    char* at = nullptr;
+    size_t k = 0;
+    {
+      std::unique_lock lock(mu_);
+      if (error_.failed()) return error_;
       if (!current_.data) current_ = takeFreeBuffer(lock);
-      gather(data, n);
-      if (used_ == sizes_.bufferSize) queueCurrent();
+      k = std::min(n, sizes_.bufferSize - used_);
+      at = current_.data.get() + used_;
+      copying_ = true;
     }
-    if (toWrite_.empty() && !writing_) queueCurrent();
+    std::memcpy(at, data, k);
+    data += k;
+    n -= k;
+    std::lock_guard lock(mu_);
+    copying_ = false;
+    used_ += k;
+    if (used_ == sizes_.bufferSize) {
+      queueCurrent();
+      filled = true;
+    }
   }
-  cv_.notify_all();
+  if (filled) toWriteCv_.notify_one();
   return {};
 }
 
@@ -72,8 +89,9 @@ Error GatherWriter::flush() {
   }
   std::unique_lock lock(mu_);
   queueCurrent();
-  cv_.notify_all();
-  cv_.wait(lock, [&] { return toWrite_.empty() && toFollow_.empty() && !writing_ && !following_; });
+  toWriteCv_.notify_one();
+  settledCv_.wait(
+      lock, [&] { return toWrite_.empty() && toFollow_.empty() && !writing_ && !following_; });
   return error_;
 }
 
@@ -93,7 +111,7 @@ void GatherWriter::pass() {
     queueCurrent();
   }
   if (!writer_.joinable()) startThreads();
-  cv_.notify_all();
+  toWriteCv_.notify_one();
 }
 
 void GatherWriter::queueCurrent() {
@@ -108,7 +126,7 @@ void GatherWriter::startThreads() {
 }
 
 GatherWriter::Buffer GatherWriter::takeFreeBuffer(std::unique_lock<std::mutex>& lock) {
-  cv_.wait(lock, [&] { return !free_.empty() || allocated_ < sizes_.buffers; });
+  settledCv_.wait(lock, [&] { return !free_.empty() || allocated_ < sizes_.buffers; });
   if (free_.empty()) {
     ++allocated_;
     // Left uninitialised: every byte written or followed was copied in first.
@@ -120,12 +138,22 @@ GatherWriter::Buffer GatherWriter::takeFreeBuffer(std::unique_lock<std::mutex>& 
 }
 
 std::optional<GatherWriter::Buffer> GatherWriter::nextQueued(std::unique_lock<std::mutex>& lock,
-                                                             std::deque<Buffer>& queue) {
-  cv_.wait(lock, [&] { return stopping_ || !queue.empty(); });
+                                                             std::deque<Buffer>& queue,
+                                                             std::condition_variable& cv) {
+  cv.wait(lock, [&] { return stopping_ || !queue.empty(); });
   if (stopping_) return std::nullopt;
   Buffer b = std::move(queue.front());
   queue.pop_front();
   return b;
+}
+
+std::optional<GatherWriter::Buffer> GatherWriter::nextToWrite(std::unique_lock<std::mutex>& lock) {
+  if (!sizes_.eager) return nextQueued(lock, toWrite_, toWriteCv_);
+  const auto ready = [&] { return stopping_ || !toWrite_.empty(); };
+  while (!ready()) {
+    if (!toWriteCv_.wait_for(lock, kQuietWrite, ready) && !copying_) queueCurrent();
+  }
+  return nextQueued(lock, toWrite_, toWriteCv_);
 }
 
 template <class F>
@@ -137,9 +165,20 @@ void GatherWriter::unlocked(std::unique_lock<std::mutex>& lock, bool& busy, F&& 
   busy = false;
 }
 
+// Wakes outside the lock: a thread woken while it is held would only wait
+// for it again, and with more threads than cores the holder may be off the
+// processor meanwhile.
+void GatherWriter::notifyUnlocked(std::unique_lock<std::mutex>& lock,
+                                  std::condition_variable* next) {
+  lock.unlock();
+  if (next) next->notify_one();
+  settledCv_.notify_all();
+  lock.lock();
+}
+
 void GatherWriter::writeQueued() {
   std::unique_lock lock(mu_);
-  while (auto b = nextQueued(lock, toWrite_)) {
+  while (auto b = nextToWrite(lock)) {
     // After a refused write the rest only goes back to the ring, unwritten.
     if (error_.ok()) {
       Error e;
@@ -150,22 +189,22 @@ void GatherWriter::writeQueued() {
         written_ += b->n;
       }
     }
-    if (error_.ok() && follow_) {
+    const bool follow = error_.ok() && follow_;
+    if (follow) {
       toFollow_.push_back(std::move(*b));
     } else {
       free_.push_back(std::move(*b));
     }
-    if (sizes_.eager && toWrite_.empty()) queueCurrent();
-    cv_.notify_all();
+    notifyUnlocked(lock, follow ? &toFollowCv_ : nullptr);
   }
 }
 
 void GatherWriter::followQueued() {
   std::unique_lock lock(mu_);
-  while (auto b = nextQueued(lock, toFollow_)) {
+  while (auto b = nextQueued(lock, toFollow_, toFollowCv_)) {
     unlocked(lock, following_, [&] { follow_(b->data.get(), b->n); });
     free_.push_back(std::move(*b));
-    cv_.notify_all();
+    notifyUnlocked(lock, nullptr);
   }
 }
 

@@ -8,6 +8,7 @@
 // slowest of the three, not their sum. Memory stays at most `buffers` times
 // `bufferSize`; the receiving thread waits only when every buffer is in use.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -34,14 +35,17 @@ using Follower = std::function<void(const char* data, size_t n)>;
 struct GatherSizes {
   size_t bufferSize = size_t{1} << 16;
   size_t buffers = 32;
-  // Hands a partly filled buffer to the writer whenever it has nothing else
-  // to write: the file then trails the bytes received only while the disk is
-  // busy, so the bytes of a transfer that goes quiet are in the file, not here.
+  // Lets the writer take a partly filled buffer once it has waited a moment
+  // (kQuietWrite) for a full one: the bytes of a transfer that goes quiet are
+  // then in the file, not here, while a steady one is still written in whole
+  // buffers.
   bool eager = false;
 };
 
 class GatherWriter {
  public:
+  static constexpr std::chrono::milliseconds kQuietWrite{20};
+
   GatherWriter(Writer write, Follower follow, GatherSizes sizes = {});
   // Stops both threads; bytes not written yet are dropped.
   ~GatherWriter();
@@ -75,10 +79,15 @@ class GatherWriter {
   void startThreads();
   Buffer takeFreeBuffer(std::unique_lock<std::mutex>& lock);
   // The next buffer of `queue` once there is one; nothing once stopping.
-  std::optional<Buffer> nextQueued(std::unique_lock<std::mutex>& lock, std::deque<Buffer>& queue);
+  std::optional<Buffer> nextQueued(std::unique_lock<std::mutex>& lock, std::deque<Buffer>& queue,
+                                   std::condition_variable& cv);
   // Runs `work` without the lock, with `busy` set meanwhile.
   template <class F>
   void unlocked(std::unique_lock<std::mutex>& lock, bool& busy, F&& work);
+  // The writer's next buffer, taking the gathered bytes when eager and quiet.
+  std::optional<Buffer> nextToWrite(std::unique_lock<std::mutex>& lock);
+  // After a buffer moved on: wakes `next`'s thread, if any, and add or flush.
+  void notifyUnlocked(std::unique_lock<std::mutex>& lock, std::condition_variable* next);
   void writeQueued();
   void followQueued();
   void writeAndFollowHere();
@@ -90,9 +99,14 @@ class GatherWriter {
   // The receiving thread's own; under mu_ when eager, as the writer takes it too.
   Buffer current_;
   size_t used_ = 0;
+  bool copying_ = false;  // eager: the receiving thread is filling current_
 
   mutable std::mutex mu_;
-  std::condition_variable cv_;
+  // One per kind of waiter, so that each change wakes only the thread it
+  // concerns: a single one woke all three for every buffer.
+  std::condition_variable toWriteCv_;   // the writer: a buffer to write
+  std::condition_variable toFollowCv_;  // the follower: a buffer to follow
+  std::condition_variable settledCv_;   // add and flush: a free buffer, or all done
   std::deque<Buffer> toWrite_;
   std::deque<Buffer> toFollow_;
   std::vector<Buffer> free_;
