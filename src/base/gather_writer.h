@@ -31,10 +31,12 @@ namespace vdh {
 using Follower = std::function<void(const char* data, size_t n)>;
 
 // Buffers small enough to still sit in the processor's cache when the writer
-// copies them into the file: with 1 MiB buffers that copy ran at half speed.
+// copies them into the file (with 1 MiB buffers that copy ran at half speed),
+// and large enough that handing them from thread to thread stays rare (with
+// 64 KiB ones a 1 GiB download made 110,000 waits and wakes, with these 14,000).
 struct GatherSizes {
-  size_t bufferSize = size_t{1} << 16;
-  size_t buffers = 32;
+  size_t bufferSize = size_t{1} << 18;
+  size_t buffers = 8;
   // Lets the writer take a partly filled buffer once it has waited a moment
   // (kQuietWrite) for a full one: the bytes of a transfer that goes quiet are
   // then in the file, not here, while a steady one is still written in whole
