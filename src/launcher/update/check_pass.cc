@@ -9,7 +9,6 @@
 
 #include "base/file_status.h"
 #include "base/files.h"
-#include "base/in_file.h"
 #include "base/path_rules.h"
 #include "base/rate_gate.h"
 #include "base/text.h"
@@ -91,21 +90,9 @@ class CheckPass {
     states_[i].store(current ? State::Current : State::Stale, std::memory_order_release);
   }
 
-  // A file the cache knows has its status read and compared; any other is
-  // opened and hashed at once, its status read from the open file.
   Result<std::string> hashOf(const std::string& key, const std::string& dest, Lookup& lookup) {
     const auto [dir, name] = splitFolder(dest);
-    const FolderStatusReader* folder = folderFor(dir, lookup);
-    if (auto known = l_.cache.entry(key)) {
-      auto st = folder ? folder->read(name) : readFileStatus(dest);
-      if (!st.ok()) return Result<std::string>::failure(st.error);
-      if (known->describes(st.value)) return Result<std::string>::success(std::move(known->Hash));
-    }
-    InFile in;
-    if (!(folder ? in.open(*folder, name) : in.open(dest))) {
-      return Result<std::string>::failure(Error::plain(in.error()));
-    }
-    return l_.cache.hashAndRecord(key, in);
+    return l_.cache.cachedHash(key, dest, folderFor(dir, lookup), name);
   }
 
   // The files of one folder mostly follow each other in a manifest: from the

@@ -29,13 +29,20 @@ void HashCache::setHasher(Hasher h) {
 }
 
 Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path) {
+  return cachedHash(key, path, nullptr, {});
+}
+
+Result<std::string> HashCache::cachedHash(const std::string& key, const std::string& path,
+                                          const FolderStatusReader* folder, std::string_view name) {
   if (auto known = entry(key)) {
-    auto st = readFileStatus(path);
+    auto st = folder ? folder->read(name) : readFileStatus(path);
     if (!st.ok()) return Result<std::string>::failure(st.error);
     if (known->describes(st.value)) return Result<std::string>::success(std::move(known->Hash));
   }
   InFile in;
-  if (!in.open(path)) return Result<std::string>::failure(Error::plain(in.error()));
+  if (!(folder ? in.open(*folder, name) : in.open(path))) {
+    return Result<std::string>::failure(Error::plain(in.error()));
+  }
   return hashAndRecord(key, in);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -42,9 +43,12 @@ class HashCache {
 
   // The recorded hash while the file's status is the one recorded with it,
   // else the file's hash, then recorded.
+  // With nothing recorded for a file, its status is read only once it is open.
   Result<std::string> cachedHash(const std::string& key, const std::string& path);
-  // The two halves of that, for a caller that reads status its own way. With
-  // nothing recorded for a file, its status is read only once it is open.
+  // The same for a file `name` of a folder held open, found without walking
+  // the folder's path again; by `path` when `folder` is null.
+  Result<std::string> cachedHash(const std::string& key, const std::string& path,
+                                 const FolderStatusReader* folder, std::string_view name);
   std::optional<CacheEntry> entry(const std::string& key) const;
   Result<std::string> hashAndRecord(const std::string& key, InFile& in);
 
