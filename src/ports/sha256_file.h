@@ -22,11 +22,10 @@ namespace vdh {
 // `progress` hears each block's size as it is read.
 inline Result<std::string> sha256OfOpenFile(InFile& in, int64_t size,
                                             const std::function<void(int64_t)>& progress = {}) {
-  // One digest and one block per thread, the block left uninitialised:
-  // allocating, faulting in or zero-filling them per file would cost more
-  // than hashing the small files that make up most of a client.
-  thread_local Sha256 sha;
-  sha.reset();
+  Sha256 sha;
+  // One block per thread, left uninitialised: allocating, faulting in or
+  // zero-filling 1 MiB per file would cost more than hashing the small files
+  // that make up most of a client.
   constexpr size_t kBlock = 1 << 20;
   thread_local const auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
   for (int64_t done = 0; size < 0 || done < size;) {
