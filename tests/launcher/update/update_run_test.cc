@@ -310,8 +310,9 @@ TEST_F(UpdateRunTest, FullCheckHashesOnSeveralTasksAndReportsInOrder) {
   EXPECT_EQ(box.read("client/Data/f5.dat"), "new5");
 }
 
-// One download at a time: the run as it always was, file after file.
-TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunWithoutSaving) {
+// One download at a time: the run as it always was, file after file. What came
+// before the failure stays in place and reaches the saved cache once flushed.
+TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunKeepingWhatCameBefore) {
   l.settings.downloads = 1;
   publish({{"A/one.u", "111", "", false},
            {"A/two.u", "2222", "", false},
