@@ -88,8 +88,12 @@ FolderStatusReader::FolderStatusReader(std::string utf8Folder) : folder_(std::mo
 
 FolderStatusReader::~FolderStatusReader() = default;
 
+std::string FolderStatusReader::pathOf(std::string_view name) const {
+  return folder_ + "\\" + std::string(name);
+}
+
 Result<FileStatus> FolderStatusReader::read(std::string_view name) const {
-  return readFileStatus(folder_ + "\\" + std::string(name));
+  return readFileStatus(pathOf(name));
 }
 
 #else

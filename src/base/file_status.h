@@ -12,8 +12,6 @@
 
 namespace vdh {
 
-class InFile;
-
 struct FileStatus {
   int64_t size = 0;
   int64_t mtimeNs = 0;  // nanoseconds since 1970-01-01 UTC
@@ -48,6 +46,9 @@ class FolderStatusReader {
 
  private:
   friend class InFile;  // opens files relative to the folder held open
+  // Windows: the full path of `name`, which its calls take instead.
+  std::string pathOf(std::string_view name) const;
+
   std::string folder_;
   int fd_ = -1;      // POSIX: the folder held open, when it could be
   int openErr_ = 0;  // POSIX: why it could not

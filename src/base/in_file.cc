@@ -40,8 +40,7 @@ bool InFile::open(const std::string& utf8Path) {
 }
 
 bool InFile::open(const FolderStatusReader& folder, std::string_view name) {
-  // Windows opens by full path only.
-  return open(folder.folder() + "\\" + std::string(name));
+  return open(folder.pathOf(name));
 }
 
 Result<FileStatus> InFile::status() {

@@ -13,6 +13,7 @@ FlushBehind::~FlushBehind() {
     stop_ = true;
   }
   wake_.notify_all();
+  idle_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -51,8 +52,6 @@ void FlushBehind::run() {
     busy_ = false;
     idle_.notify_all();
   }
-  busy_ = false;
-  idle_.notify_all();
 }
 
 }  // namespace vdh
