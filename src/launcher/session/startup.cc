@@ -13,6 +13,7 @@
 #include "launcher/session/embedded_page.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
+#include "launcher/update/self_update.h"
 #include "ports/http_cap.h"
 #include "ports/loopback_server.h"
 
@@ -32,7 +33,7 @@ int fatal(Platform& p, const std::string& message) {
 
 // Steps up to the loaded state: paths, settings, HTTP client, data folder, persisted data.
 void prepare(Launcher& l) {
-  if (!l.exePath.empty()) removeFile(l.exePath + ".old");
+  if (!l.exePath.empty()) removeReplacedBuild(l.exePath, l.timings.replacedBuildGone);
   readIni(l, launcherIniIn(l.exeDir));
   l.http = capBandwidth(
       l.platform.createHttp({l.timings.connectTimeout, l.timings.responseHeaderTimeout}),

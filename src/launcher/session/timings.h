@@ -23,6 +23,7 @@ struct Timings {
   milliseconds meterSpeedMin{500};    // speed shown once the oldest sample is this old
   milliseconds meterWindow{8000};     // speed samples kept
   milliseconds closeAfterPlay{1500};  // launcher closes this long after the game started
+  milliseconds replacedBuildGone{30000};  // a new build retries removing the one it replaced
 };
 
 }  // namespace vdh

@@ -1,5 +1,7 @@
 #include "launcher/update/self_update.h"
 
+#include <thread>
+
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "launcher/session/launcher.h"
@@ -15,12 +17,16 @@ void keepPermissions(const std::string& from, const std::string& to) {
   if (!ec) fs::permissions(toPath(to), perms, fs::perm_options::replace, ec);
 }
 
+std::string replacedBuild(const std::string& executable) {
+  return executable + ".old";
+}
+
 }  // namespace
 
 Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
                  const std::string& sha256) {
   const std::string fresh = executable + ".new";
-  const std::string old = executable + ".old";
+  const std::string old = replacedBuild(executable);
 
   const std::string url = l.settings.server + "/launcher/" + escapePath(path);
   if (auto err = downloadOnce(
@@ -52,6 +58,17 @@ Error selfUpdate(Launcher& l, const std::string& executable, const std::string& 
     w->dispatch([w] { w->terminate(); });
   }
   return {};
+}
+
+void removeReplacedBuild(const std::string& executable, std::chrono::milliseconds within) {
+  const std::string old = replacedBuild(executable);
+  if (removeFile(old)) return;
+  std::thread([old, within] {
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (!removeFile(old) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }).detach();
 }
 
 }  // namespace vdh

@@ -1,7 +1,7 @@
 // A stand-in for the programs the launcher starts (powershell.exe, rundll32,
 // a game): it writes what it received to the file named by VDH_PROBE_OUT,
-// makes the file named by VDH_LNK as PowerShell's script would, and exits
-// with the code in VDH_PROBE_EXIT.
+// makes the file named by VDH_LNK as PowerShell's script would, stays running
+// for VDH_PROBE_WAIT_MS milliseconds and exits with the code in VDH_PROBE_EXIT.
 
 #include <windows.h>
 // windows.h first: shellapi.h relies on its types.
@@ -50,5 +50,6 @@ int main() {
   if (!link.empty() && env(L"VDH_PROBE_NO_LINK").empty()) {
     if (FILE* f = _wfopen(link.c_str(), L"wb")) std::fclose(f);
   }
+  Sleep(static_cast<DWORD>(std::wcstol(env(L"VDH_PROBE_WAIT_MS").c_str(), nullptr, 10)));
   return std::wcstol(env(L"VDH_PROBE_EXIT").c_str(), nullptr, 10);
 }
