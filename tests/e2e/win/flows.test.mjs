@@ -12,7 +12,7 @@ import { readFile, writeFile, rm, copyFile, appendFile, readdir } from 'node:fs/
 import { join } from 'node:path';
 import { launchBrowser } from '../harness.mjs';
 import {
-  world, publish, winPath, until, sizeOf, exists, namesIn, exitWithin,
+  world, publish, winPath, until, sizeOf, exists, namesIn, exitWithin, describeStuck,
 } from './wine_world.mjs';
 
 let browser, w;
@@ -38,7 +38,12 @@ async function open(host) {
   page.on('pageerror', e => errors.push(e));
   await page.route(/fonts\.(googleapis|gstatic)\.com/, r => r.abort());
   // Under wine on a busy machine a start can take long to serve its page.
-  await page.goto(await host.address, { timeout: 60000 });
+  try {
+    await page.goto(await host.address, { timeout: 60000 });
+  } catch (e) {
+    const state = await describeStuck(host, w.exe);
+    throw new Error(`the page never loaded; the launcher wrote: ${host.stderr()}\n${state}`, { cause: e });
+  }
   return { page, context, errors };
 }
 

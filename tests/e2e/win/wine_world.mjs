@@ -188,3 +188,50 @@ export function exitWithin(host, ms) {
 export async function namesIn(dir) {
   return (await readdir(dir).catch(() => [])).map(n => n.toLowerCase()).sort();
 }
+
+// What a start that never served its page was doing: whether it runs, whether
+// it answers a plain request, and where each of its threads waits.
+export async function describeStuck(host, exe) {
+  const lines = [`running: ${host.running()}`];
+  const address = await host.address.catch(e => null);
+  if (address) {
+    const answer = await fetch(address, { signal: AbortSignal.timeout(5000) })
+      .then(r => `HTTP ${r.status}`, e => String(e));
+    lines.push(`plain request: ${answer}`);
+  }
+  let trace = '';
+  try {
+    trace = execFileSync('winedbg', ['--command', 'bt all'], { timeout: 60000, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  } catch (e) {
+    trace = e.stdout?.toString() ?? String(e);
+  }
+  const image = exe.split('/').pop().replace(/\.exe$/i, '').toLowerCase();
+  const symbols = symbolsOf(exe);
+  for (const block of trace.split(/\n(?=Backtracing for thread)/)) {
+    if (!block.toLowerCase().includes(image)) continue;
+    lines.push(block.split('\n')[0]);
+    for (const m of block.matchAll(/ in ([^ ]+) \(\+0x([0-9a-f]+)\)/g)) {
+      if (m[1].toLowerCase() !== image) lines.push(`  ${m[1]}`);
+      else lines.push(`  ${symbols(0x140000000 + parseInt(m[2], 16))}`);
+    }
+  }
+  return lines.join('\n');
+}
+
+// The nearest symbol at or below an address of the program's image.
+function symbolsOf(exe) {
+  let table = [];
+  try {
+    table = execFileSync('x86_64-w64-mingw32-nm', ['-C', '--defined-only', '-n', exe], { maxBuffer: 1 << 28 })
+      .toString().split('\n').map(l => /^([0-9a-f]+) [tT] (.*)$/.exec(l)).filter(Boolean)
+      .map(m => [parseInt(m[1], 16), m[2]]);
+  } catch {}
+  return address => {
+    let lo = 0, hi = table.length - 1, best = null;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (table[mid][0] <= address) { best = table[mid]; lo = mid + 1; } else hi = mid - 1;
+    }
+    return best ? `${best[1]}+0x${(address - best[0]).toString(16)}` : address.toString(16);
+  };
+}
