@@ -12,7 +12,7 @@ set -uo pipefail
 build=${1:?build folder}
 mode=${2:-smoke}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(ini manifest launcher_json arquivos_json resume_record zip paths bridge)
+targets=(ini manifest launcher_json arquivos_json resume_record zip paths bridge json_events)
 work="$build/fuzz-work"
 crashes="$build/fuzz-crashes"
 mkdir -p "$work" "$crashes"

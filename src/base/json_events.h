@@ -23,27 +23,6 @@ class JsonEventReader {
 
   virtual ~JsonEventReader() = default;
 
-  // The calls nlohmann's SAX parser makes; readers override the three below.
-  bool null();
-  bool boolean(bool b);
-  bool number_integer(int64_t v);
-  bool number_unsigned(uint64_t v);
-  bool number_float(double v, const std::string&);
-  bool string(std::string& s);
-  template <class Binary>
-  bool binary(Binary&) {
-    return false;  // never produced by JSON text
-  }
-  bool start_object(size_t);
-  bool start_array(size_t);
-  bool key(std::string& k);
-  bool end_object();
-  bool end_array();
-  template <class Exception>
-  bool parse_error(size_t, const std::string&, const Exception&) {
-    return false;
-  }
-
  protected:
   // A value at the reader's position: the top value, a member after its key,
   // or an element. An object or array opens unless skip() is called here.
@@ -56,8 +35,10 @@ class JsonEventReader {
   void skip() { skipDepth_ = 1; }
 
  private:
+  friend class JsonEventParser;
   bool deliver(const Value& v);
   bool open(Kind kind);
+  bool key(std::string& k);
   bool close();
 
   int skipDepth_ = 0;
