@@ -1,6 +1,7 @@
 #include "launcher/update/hash_cache.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -182,6 +183,11 @@ void appendJsonString(std::string& out, const std::string& s) {
   out += '"';
 }
 
+void appendNumber(std::string& out, int64_t n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
 // Sorted keys, members in name order and no spaces: the text nlohmann's
 // plain document gives, written without building that document (it would
 // cost several times the file's size for a large client).
@@ -202,9 +208,9 @@ std::string encodeCache(const std::unordered_map<std::string, CacheEntry>& map,
     text += ":{\"hash\":";
     appendJsonString(text, e.Hash);
     text += ",\"mtime\":";
-    text += std::to_string(e.MTime);
+    appendNumber(text, e.MTime);
     text += ",\"size\":";
-    text += std::to_string(e.Size);
+    appendNumber(text, e.Size);
     text += '}';
   }
   text += '}';
