@@ -138,8 +138,10 @@ export function startWine(exe, { env = {}, cwd } = {}) {
   const child = spawn(wine, [exe], {
     cwd: cwd ?? dirname(exe), env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'],
   });
-  let stderr = '';
+  let stderr = '', stdout = '';
   child.stderr.on('data', d => { stderr += d; });
+  // After the address, only a debugger reporting a crash writes here.
+  child.stdout.on('data', d => { stdout += d; });
   const exited = new Promise(resolve => child.on('exit', (code, signal) => resolve({ code, signal })));
   const address = new Promise((resolve, reject) => {
     createInterface({ input: child.stdout }).once('line', resolve);
@@ -150,6 +152,7 @@ export function startWine(exe, { env = {}, cwd } = {}) {
   return {
     child, address, exited, running,
     stderr: () => stderr,
+    stdout: () => stdout,
     // SIGINT reaches the program as Ctrl+C (SIGTERM would end wine at once).
     interrupt: () => { if (running()) child.kill('SIGINT'); },
     stop: async () => {
@@ -192,7 +195,9 @@ export async function namesIn(dir) {
 // What a start that never served its page was doing: whether it runs, whether
 // it answers a plain request, and where each of its threads waits.
 export async function describeStuck(host, exe) {
-  const lines = [`running: ${host.running()}`];
+  const lines = [`running: ${host.running()}`, `output: ${host.stdout()}`];
+  const debuggers = execFileSync('ps', ['-eo', 'args=']).toString().split('\n').filter(a => /winedbg/i.test(a));
+  lines.push(`debuggers: ${debuggers.join('; ') || 'none'}`);
   const address = await host.address.catch(e => null);
   if (address) {
     const answer = await fetch(address, { signal: AbortSignal.timeout(5000) })
