@@ -6,14 +6,55 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/in_file.h"
 #include "ports/sha256.h"
 
 namespace vdh {
+
+// A 1 MiB block to read a file into, lent for one hash and kept for the next,
+// left uninitialised: allocating, faulting in or zero-filling 1 MiB per file
+// would cost more than hashing the small files that make up most of a client.
+// The blocks are shared rather than kept per thread, since objects a thread
+// owns are destroyed at its end, which the Windows build's runtime has been
+// seen to crash on under wine. They are never freed: no more are made than
+// hashes ever ran at once, and a thread still hashing while the process ends
+// keeps a valid block.
+class ReadBlock {
+ public:
+  static constexpr size_t kSize = 1 << 20;
+  ReadBlock() {
+    std::lock_guard lock(pool().mu);
+    if (pool().free.empty()) {
+      block_ = new char[kSize];
+    } else {
+      block_ = pool().free.back();
+      pool().free.pop_back();
+    }
+  }
+  ~ReadBlock() {
+    std::lock_guard lock(pool().mu);
+    pool().free.push_back(block_);
+  }
+  ReadBlock(const ReadBlock&) = delete;
+  ReadBlock& operator=(const ReadBlock&) = delete;
+  char* get() const { return block_; }
+
+ private:
+  struct Pool {
+    std::mutex mu;
+    std::vector<char*> free;
+  };
+  static Pool& pool() {
+    static auto* p = new Pool;
+    return *p;
+  }
+  char* block_;
+};
 
 // 64 lower-case hex digits of what `in` holds from where it stands: its first
 // `size` bytes, or up to its end when the size is not known (negative).
@@ -23,11 +64,8 @@ namespace vdh {
 inline Result<std::string> sha256OfOpenFile(InFile& in, int64_t size,
                                             const std::function<void(int64_t)>& progress = {}) {
   Sha256 sha;
-  // One block per thread, left uninitialised: allocating, faulting in or
-  // zero-filling 1 MiB per file would cost more than hashing the small files
-  // that make up most of a client.
-  constexpr size_t kBlock = 1 << 20;
-  thread_local const auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
+  constexpr size_t kBlock = ReadBlock::kSize;
+  const ReadBlock buf;
   for (int64_t done = 0; size < 0 || done < size;) {
     const size_t want =
         size < 0 ? kBlock : static_cast<size_t>(std::min<int64_t>(kBlock, size - done));
