@@ -99,6 +99,8 @@ community("big", "www50k", 50000, lambda i: i // 500, 256, 4096)
 # Full check: 20,000 small files.
 community("small", "www20k", 20000, lambda i: i % 200, 512, 16384)
 PY
+# The generated files' writeback would otherwise run through the first cases.
+sync
 
 if wanted parallel; then
 echo "== update run: 200 changed files of 24 KiB, 40 ms per request, vs aria2c -j 8"
