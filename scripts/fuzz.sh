@@ -12,7 +12,9 @@ set -uo pipefail
 build=${1:?build folder}
 mode=${2:-smoke}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(ini manifest launcher_json arquivos_json resume_record zip paths bridge json_events)
+# The targets as fuzz/CMakeLists.txt lists them.
+read -r -a targets <<<"$(sed -n 's/^set(VDH_FUZZ_TARGETS \(.*\))$/\1/p' "$root/fuzz/CMakeLists.txt")"
+((${#targets[@]})) || { echo "fuzz: no targets found in fuzz/CMakeLists.txt"; exit 1; }
 work="$build/fuzz-work"
 crashes="$build/fuzz-crashes"
 mkdir -p "$work" "$crashes"
