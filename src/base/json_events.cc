@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/text_encoding.h"
+
 namespace vdh {
 
 bool JsonEventReader::deliver(const Value& v) {
@@ -45,7 +47,7 @@ class JsonEventParser {
       : p_(text.data()), end_(text.data() + text.size()), reader_(reader) {}
 
   bool document(AfterValue after) {
-    if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    if (hasUtf8Bom(std::string_view(p_, static_cast<size_t>(end_ - p_)))) p_ += 3;
     if (!value()) return false;
     while (!open_.empty()) {
       if (!nextInContainer()) return false;
@@ -152,32 +154,12 @@ class JsonEventParser {
     }
   }
 
-  // One well-formed UTF-8 sequence of two to four bytes (RFC 3629: no
-  // overlong forms, no surrogates, nothing above U+10FFFF).
+  // One well-formed UTF-8 sequence of two to four bytes.
   bool utf8Sequence() {
-    const auto* s = reinterpret_cast<const unsigned char*>(p_);
-    const unsigned lead = s[0];
-    int more = 0;
-    unsigned low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end_ - p_ <= more || s[1] < low || s[1] > high) return false;
-    for (int i = 2; i <= more; ++i) {
-      if (s[i] < 0x80 || s[i] > 0xBF) return false;
-    }
-    text_.append(p_, static_cast<size_t>(more) + 1);
-    p_ += more + 1;
+    const size_t n = utf8SequenceLength(std::string_view(p_, static_cast<size_t>(end_ - p_)), 0);
+    if (n < 2) return false;
+    text_.append(p_, n);
+    p_ += n;
     return true;
   }
 
@@ -201,7 +183,7 @@ class JsonEventParser {
       if (!hex4(second) || second < 0xDC00 || second > 0xDFFF) return false;
       code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
     }
-    appendUtf8(code);
+    appendUtf8(text_, code);
     return true;
   }
 
@@ -222,24 +204,6 @@ class JsonEventParser {
       out = out * 16 + digit;
     }
     return true;
-  }
-
-  void appendUtf8(unsigned code) {
-    if (code < 0x80) {
-      text_ += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text_ += static_cast<char>(0xC0 | (code >> 6));
-      text_ += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      text_ += static_cast<char>(0xE0 | (code >> 12));
-      text_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text_ += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text_ += static_cast<char>(0xF0 | (code >> 18));
-      text_ += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      text_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text_ += static_cast<char>(0x80 | (code & 0x3F));
-    }
   }
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }

@@ -22,12 +22,7 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Length of the well-formed UTF-8 sequence at `at`, or 0 when it is ill-formed.
-size_t sequenceLength(std::string_view s, size_t at) {
+size_t utf8SequenceLength(std::string_view s, size_t at) {
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[at + i]); };
   const unsigned char lead = b(0);
   if (lead < 0x80) return 1;
@@ -52,6 +47,10 @@ size_t sequenceLength(std::string_view s, size_t at) {
   }
   return n;
 }
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
 
 // The upper half of code page 437 (0x80-0xFF).
 constexpr char16_t kCp437High[128] = {
@@ -119,7 +118,7 @@ std::string cp437ToUtf8(std::string_view bytes) {
 
 bool validUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
-    const size_t n = sequenceLength(bytes, i);
+    const size_t n = utf8SequenceLength(bytes, i);
     if (n == 0) return false;
     i += n;
   }
@@ -129,7 +128,7 @@ bool validUtf8(std::string_view bytes) {
 std::string repairedUtf8(std::string_view bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size();) {
-    const size_t n = sequenceLength(bytes, i);
+    const size_t n = utf8SequenceLength(bytes, i);
     if (n == 0) {
       appendUtf8(out, kReplacement);
       ++i;

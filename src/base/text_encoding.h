@@ -23,6 +23,10 @@ std::optional<std::string> utf16WithBomToUtf8(std::string_view bytes);
 // Code page 437, what ZIP names are in when their UTF-8 flag is clear.
 std::string cp437ToUtf8(std::string_view bytes);
 
+// Length of the well-formed UTF-8 sequence at `at` of `s`, or 0 when it is
+// ill-formed (an overlong form, a surrogate, past U+10FFFF, or cut short).
+size_t utf8SequenceLength(std::string_view s, size_t at);
+
 // True when `bytes` are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool validUtf8(std::string_view bytes);
 // `bytes` with every ill-formed sequence replaced by U+FFFD.
