@@ -130,7 +130,7 @@ GatherWriter::Buffer GatherWriter::takeFreeBuffer(std::unique_lock<std::mutex>& 
   if (free_.empty()) {
     ++allocated_;
     // Left uninitialised: every byte written or followed was copied in first.
-    return Buffer{std::make_unique_for_overwrite<char[]>(sizes_.bufferSize), 0};
+    return Buffer{newIoBlock(sizes_.bufferSize), 0};
   }
   Buffer b = std::move(free_.back());
   free_.pop_back();

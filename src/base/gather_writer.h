@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/io_block.h"
 #include "base/stream_copy.h"
 
 namespace vdh {
@@ -67,7 +68,7 @@ class GatherWriter {
 
  private:
   struct Buffer {
-    std::unique_ptr<char[]> data;
+    IoBlock data;
     size_t n = 0;
   };
 

@@ -1,6 +1,6 @@
 #include "base/stream_copy.h"
 
-#include <vector>
+#include "base/io_block.h"
 
 namespace vdh {
 
@@ -12,16 +12,16 @@ constexpr size_t kCopyBuffer = 1 << 20;
 
 CopyResult copyCtx(const CancelPtr& ctx, const Writer& dst, const Reader& src,
                    const std::function<void(int64_t)>& progress) {
-  std::vector<char> buf(kCopyBuffer);
+  const IoBlock buf = newIoBlock(kCopyBuffer);
   CopyResult out;
   for (;;) {
     if (ctx && ctx->cancelled()) {
       out.error = Error::cancelled();
       return out;
     }
-    ReadResult r = src(buf.data(), buf.size());
+    ReadResult r = src(buf.get(), kCopyBuffer);
     if (r.n > 0) {
-      if (Error e = dst(buf.data(), r.n); e.failed()) {
+      if (Error e = dst(buf.get(), r.n); e.failed()) {
         out.error = std::move(e);
         return out;
       }

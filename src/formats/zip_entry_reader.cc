@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/io_block.h"
 #include "formats/zip_reader.h"
 
 namespace vdh::zip {
@@ -31,7 +32,9 @@ uint32_t crcUpdate(uint32_t crc, const char* p, size_t n) {
 struct EntryReader::Inflater {
   z_stream s{};
   bool live = false;
-  std::string in;
+  // Sized to the entry when that is less: a package holds many small entries.
+  IoBlock in;
+  size_t inSize = 0;
   ~Inflater() {
     if (live) inflateEnd(&s);
   }
@@ -65,6 +68,9 @@ Error EntryReader::init() {
   z_ = std::make_unique<Inflater>();
   if (inflateInit2(&z_->s, -MAX_WBITS) != Z_OK) return Error::plain("zlib: sem memória");
   z_->live = true;
+  z_->inSize =
+      static_cast<size_t>(std::clamp<uint64_t>(entry_.compressedSize, 1, uint64_t{kInputChunk}));
+  z_->in = newIoBlock(z_->inSize);
   return {};
 }
 
@@ -104,14 +110,13 @@ ReadResult EntryReader::readStored(char* buf, size_t cap) {
 }
 
 Error EntryReader::refill() {
-  size_t want = static_cast<size_t>(std::min<uint64_t>(kInputChunk, leftIn_));
+  size_t want = static_cast<size_t>(std::min<uint64_t>(z_->inSize, leftIn_));
   if (want == 0) return unexpectedEnd();
-  z_->in.resize(kInputChunk);
-  size_t got = read_(next_, z_->in.data(), want);
+  size_t got = read_(next_, z_->in.get(), want);
   if (got == 0) return unexpectedEnd();
   next_ += got;
   leftIn_ -= got;
-  z_->s.next_in = reinterpret_cast<Bytef*>(z_->in.data());
+  z_->s.next_in = reinterpret_cast<Bytef*>(z_->in.get());
   z_->s.avail_in = static_cast<uInt>(got);
   return {};
 }

@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/in_file.h"
+#include "base/io_block.h"
 #include "ports/sha256.h"
 
 namespace vdh {
@@ -30,7 +31,7 @@ class ReadBlock {
   ReadBlock() {
     std::lock_guard lock(pool().mu);
     if (pool().free.empty()) {
-      block_ = new char[kSize];
+      block_ = newIoBlock(kSize).release();
     } else {
       block_ = pool().free.back();
       pool().free.pop_back();
