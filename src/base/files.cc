@@ -28,6 +28,29 @@ std::string fromPath(const fs::path& p) {
   return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 }
 
+namespace {
+
+bool isSeparator(char c) {
+  return c == '/' || c == static_cast<char>(fs::path::preferred_separator);
+}
+
+// Whether fs::path would join the two by putting one separator between them:
+// no drive letter, network server or other root name in either part (Windows
+// spells those with ':' or two leading separators), and text the Windows
+// conversion keeps as it is. A client check joins a path for every file, and
+// splitting both parts into elements through fs::path cost more than the rest
+// of checking an unchanged file.
+bool joinsPlainly(std::string_view base, std::string_view rel) {
+  if (base.back() == ':' || rel.find(':') != std::string_view::npos) return false;
+  if (base.size() >= 2 && isSeparator(base[0]) && isSeparator(base[1])) return false;
+  if constexpr (fs::path::preferred_separator == L'\\') {
+    return validUtf8(base) && validUtf8(rel);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string joinPath(const std::string& base, std::string_view rel) {
   std::string r(rel);
   for (auto& c : r) {
@@ -35,6 +58,10 @@ std::string joinPath(const std::string& base, std::string_view rel) {
   }
   while (!r.empty() && r.front() == static_cast<char>(fs::path::preferred_separator)) r.erase(0, 1);
   if (base.empty()) return r;
+  if (joinsPlainly(base, r)) {
+    if (isSeparator(base.back())) return base + r;
+    return base + static_cast<char>(fs::path::preferred_separator) + r;
+  }
   return fromPath(toPath(base) / toPath(r));
 }
 

@@ -86,6 +86,39 @@ TEST_F(FolderStatusTest, AgreesWithTheStatusByFullPath) {
   EXPECT_FALSE(inMissingFolder.error().empty());
 }
 
+// joinPath spells out the common join itself; whatever the parts, it must
+// give what joining them as filesystem paths gives.
+TEST(JoinPath, JoinsAsFilesystemPathsDo) {
+  auto throughPaths = [](const std::string& base, std::string rel) {
+    for (auto& c : rel) {
+      if (c == '\\' || c == '/') c = static_cast<char>(fs::path::preferred_separator);
+    }
+    while (!rel.empty() && rel.front() == static_cast<char>(fs::path::preferred_separator))
+      rel.erase(0, 1);
+    return fromPath(toPath(base) / toPath(rel));
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"cliente", "Data/d001/f.dat"},
+      {"/jogos/cliente", "system\\q4.exe"},
+      {"/jogos/cliente/", "a.dat"},
+      {"C:\\Jogos\\Vordhelm", "a.dat"},
+      {"C:\\Jogos\\Vordhelm\\", "sub/a.dat"},
+      {"C:", "a.dat"},
+      {"C:\\", "a.dat"},
+      {"cliente", "C:a.dat"},
+      {"cliente", "//a.dat"},
+      {"\\\\servidor", "a.dat"},
+      {"\\\\servidor\\jogos", "a.dat"},
+      {"//servidor/jogos", "a.dat"},
+      {"cliente", ""},
+      {"pasta ção", "ü/ícone.dat"},
+      {"pasta\xe7\xe3o", "a.dat"},
+      {"cliente", "a\xff.dat"},
+  };
+  for (const auto& [base, rel] : cases)
+    EXPECT_EQ(joinPath(base, rel), throughPaths(base, rel)) << base << " + " << rel;
+}
+
 TEST(SplitFolder, SplitsAtTheLastSeparator) {
   const std::string sep = joinPath("a", "b").substr(1, 1);
   const std::string root = sep;

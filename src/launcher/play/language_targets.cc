@@ -60,6 +60,9 @@ std::set<std::string> alvosIdioma(const Launcher& l, const std::vector<RemoteFil
 }
 
 bool ignorarNoManifesto(const std::string& rel, const std::set<std::string>& targets) {
+  // Asked for every file of a client check; without language files there is
+  // nothing to lower the path for.
+  if (targets.empty()) return false;
   return targets.count(lowerText(replaceAll(rel, "\\", "/"))) > 0;
 }
 

@@ -39,10 +39,13 @@ size_t countElements(std::string_view path) {
 }
 
 // Windows drops trailing dots and spaces from every name it is given.
+std::string_view withoutTrailingDots(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return name;
+}
+
 std::string windowsForm(std::string_view name) {
-  std::string s = lowerText(name);
-  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
-  return s;
+  return lowerText(withoutTrailingDots(name));
 }
 
 bool isDigits(std::string_view s) {
@@ -114,6 +117,11 @@ bool sameElements(std::string_view path, std::string_view own) {
 }  // namespace
 
 bool sameWindowsName(std::string_view element, std::string_view longName) {
+  // Only a name with a "~" can be a short form; the others compare in place,
+  // as this runs for every file of a client check.
+  if (element.find('~') == std::string_view::npos) {
+    return equalFold(withoutTrailingDots(element), withoutTrailingDots(longName));
+  }
   const std::string a = windowsForm(element);
   const std::string b = windowsForm(longName);
   return a == b || isShortFormOf(a, b);

@@ -26,6 +26,8 @@ TEST(SameWindowsName, FollowsHowWindowsResolvesANameOnDisk) {
       {"VORDHE~1.NEW", "Vordhelm-Launcher.exe.new", true},
       {"Q4VORD~1", "Q4Vordhelm", true},
       {"ÁGUA.INI", "água.ini", true},
+      {"ÁGUA.INI. ", "água.ini", true},
+      {"ÁGUA.INI", "agua.ini", false},
       {"launcher.in", "launcher.ini", false},
       {"launcher.ini2", "launcher.ini", false},
       {" launcher.ini", "launcher.ini", false},
