@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config clang-format
-  libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libdeflate-dev
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev googletest
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
   xvfb xauth xdotool imagemagick webp x11-utils

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/io_block.h"
+#include "formats/crc32.h"
 #include "formats/zip_reader.h"
 
 namespace vdh::zip {
@@ -14,17 +15,6 @@ constexpr size_t kInputChunk = 256 * 1024;
 
 Error unexpectedEnd() {
   return Error::of(ErrorKind::UnexpectedEnd, "fim inesperado dos dados do arquivo zip");
-}
-
-uint32_t crcUpdate(uint32_t crc, const char* p, size_t n) {
-  // zlib's crc32 takes a 32-bit length; large blocks go in slices.
-  while (n > 0) {
-    auto k = static_cast<uInt>(std::min<size_t>(n, std::numeric_limits<uInt>::max()));
-    crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(p), k));
-    p += k;
-    n -= k;
-  }
-  return crc;
 }
 
 }  // namespace
@@ -83,7 +73,7 @@ ReadResult EntryReader::read(char* buf, size_t cap) {
   if (done_) return {0, true, {}};
   ReadResult r = entry_.method == 0 ? readStored(buf, cap) : readDeflated(buf, cap);
   if (r.error.ok() && r.n > 0) {
-    crc_ = crcUpdate(crc_, buf, r.n);
+    crc_ = crc32Update(crc_, buf, r.n);
     produced_ += r.n;
     // A stream that inflates beyond its recorded size is stopped at once, not at its end.
     if (produced_ > entry_.size)

@@ -1,8 +1,7 @@
 #include "formats/zip_format.h"
 
-#include <zlib.h>
-
 #include "base/text_encoding.h"
+#include "formats/crc32.h"
 
 namespace vdh::zip {
 
@@ -63,8 +62,7 @@ std::optional<int64_t> extendedTime(ByteView extra) {
 std::optional<std::string> unicodePath(ByteView extra, const std::string& storedName) {
   if (extra.left() < 5 || extra.u8() != 1) return std::nullopt;
   const uint32_t crc = extra.u32();
-  const auto* bytes = reinterpret_cast<const Bytef*>(storedName.data());
-  if (crc != ::crc32(0, bytes, static_cast<uInt>(storedName.size()))) return std::nullopt;
+  if (crc != crc32Update(0, storedName.data(), storedName.size())) return std::nullopt;
   std::string name(extra.data(), extra.left());
   if (!validUtf8(name)) return std::nullopt;
   return name;
