@@ -33,6 +33,10 @@ TEST(JsonNesting, CountsOnlyBracketsOutsideTexts) {
       {R"(["[[[[[["])", 1, true},
       {R"(["\"[[[[", 1])", 1, true},
       {R"(["\\", [[1]]])", 2, false},
+      {R"(["\\\"[[", 1])", 1, true},
+      {R"(["a\\\\", [[1]]])", 2, false},
+      {R"(["[[[[)", 1, true},
+      {R"(["", [[1]]])", 2, false},
       {"]]]]" + nested(2), 2, true},
       {"", 0, true},
   };
