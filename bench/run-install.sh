@@ -2,13 +2,13 @@
 # Speed and memory of a client install (resumable verified download of a
 # ~1 GiB package of ~2,000 files, unpacked while it arrives) against curl -o
 # followed by bsdtar -xf, on the same package from nginx on loopback, in the
-# same run: VDH_BENCH_REPEATS alternating runs of each (default 3), medians.
+# same run: VDH_BENCH_REPEATS alternating runs of each (default 5), medians.
 #   bash bench/run-install.sh [BUILD_DIR]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-build}
-REPEATS=${VDH_BENCH_REPEATS:-3}
+REPEATS=${VDH_BENCH_REPEATS:-5}
 cmake --build "$BUILD" --target bench_install -j 2 >/dev/null
 BIN=$BUILD/bin
 WORK=$(mktemp -d /tmp/vdh-bench-install.XXXXXX)

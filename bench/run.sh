@@ -3,7 +3,7 @@
 # against a reference tool in the same run on the same data under /tmp.
 #   bash bench/run.sh [BUILD_DIR] [CASE...]
 # CASE is download, hash, tree or verify; all four when none is named. The
-# download case alternates VDH_BENCH_REPEATS runs (default 3) of each side and
+# download case alternates VDH_BENCH_REPEATS runs (default 5) of each side and
 # compares their medians.
 set -euo pipefail
 
@@ -12,7 +12,7 @@ root=$(cd "$here/.." && pwd)
 BUILD=${1:-build}
 shift || true
 CASES=${*:-download hash tree verify}
-REPEATS=${VDH_BENCH_REPEATS:-3}
+REPEATS=${VDH_BENCH_REPEATS:-5}
 wants() { [[ " $CASES " == *" $1 "* ]]; }
 cmake --build "$BUILD" --target bench_download bench_hash -j 2 >/dev/null
 BIN=$BUILD/bin
