@@ -38,13 +38,32 @@ async function open(host) {
   page.on('pageerror', e => errors.push(e));
   await page.route(/fonts\.(googleapis|gstatic)\.com/, r => r.abort());
   // Under wine on a busy machine a start can take long to serve its page.
-  try {
-    await page.goto(await host.address, { timeout: 60000 });
-  } catch (e) {
-    const state = await describeStuck(host, w.exe);
-    throw new Error(`the page never loaded; the launcher wrote: ${host.stderr()}\n${state}`, { cause: e });
+  // About one start in fifty has stalled here with the launcher still
+  // answering other requests: the stall is reported with what the page holds,
+  // and the page is asked for once more before the flow fails.
+  const address = await host.address;
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      await page.goto(address, { timeout: 60000 });
+      break;
+    } catch (e) {
+      const report = `${e.message}\nthe page: ${await pageState(page)}\n` +
+        `the launcher wrote: ${host.stderr()}\n${await describeStuck(host, w.exe)}`;
+      if (attempt === 2) throw new Error(`the page never loaded: ${report}`, { cause: e });
+      console.log(`the page did not load at the first attempt: ${report}`);
+    }
   }
   return { page, context, errors };
+}
+
+// How far the page got: its ready state and each resource it fetched.
+async function pageState(page) {
+  const state = page.evaluate(() => JSON.stringify({
+    ready: document.readyState,
+    resources: performance.getEntriesByType('resource').map(r => `${r.name} ${Math.round(r.duration)} ms`),
+  }));
+  const timeout = new Promise(resolve => setTimeout(() => resolve('no answer in 5 s'), 5000));
+  return Promise.race([state.catch(e => String(e)), timeout]);
 }
 
 const stage = page => page.locator('#stage').textContent();
