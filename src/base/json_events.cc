@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/text.h"
 #include "base/text_encoding.h"
 
 namespace vdh {
@@ -190,18 +191,9 @@ class JsonEventParser {
   bool hex4(unsigned& out) {
     if (end_ - p_ < 4) return false;
     for (int i = 0; i < 4; ++i) {
-      const char c = *p_++;
-      unsigned digit;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<unsigned>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        digit = static_cast<unsigned>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        digit = static_cast<unsigned>(c - 'A' + 10);
-      } else {
-        return false;
-      }
-      out = out * 16 + digit;
+      const int digit = hexDigitValue(*p_++);
+      if (digit < 0) return false;
+      out = out * 16 + static_cast<unsigned>(digit);
     }
     return true;
   }

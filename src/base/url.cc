@@ -54,4 +54,19 @@ bool urlUtilizavel(std::string_view url) {
   return hostEnd > rest && !hasBadChar(url);
 }
 
+std::string percentDecoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const int high = s[i] == '%' && i + 2 < s.size() ? hexDigitValue(s[i + 1]) : -1;
+    const int low = high >= 0 ? hexDigitValue(s[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace vdh

@@ -20,4 +20,7 @@ bool isWebAddress(std::string_view s);
 // case, a host, and no control character or space.
 bool urlUtilizavel(std::string_view url);
 
+// `s` with its %XX escapes decoded; a malformed escape stays as it is.
+std::string percentDecoded(std::string_view s);
+
 }  // namespace vdh

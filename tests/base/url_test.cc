@@ -35,5 +35,16 @@ TEST(SameOrigin, AdmitsOnlyTheWindowsOwnPage) {
   EXPECT_TRUE(sameOrigin("https://anything.example/", "")) << "no origin set admits all";
 }
 
+TEST(PercentDecoded, DecodesEscapesAndKeepsMalformedOnes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a%20b", "a b"},   {"%C3%A7%c3%a3o", "ção"},
+      {"100%", "100%"},   {"%2", "%2"},
+      {"%zz%41", "%zzA"}, {"%%41", "%A"},
+      {"a%41", "aA"},     {"sem escapes", "sem escapes"},
+      {"", ""},
+  };
+  for (const auto& [raw, decoded] : cases) EXPECT_EQ(percentDecoded(raw), decoded) << raw;
+}
+
 }  // namespace
 }  // namespace vdh

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "launcher/session/launcher.h"
+#include "launcher/update/self_update.h"
 
 namespace vdh {
 
@@ -130,7 +131,9 @@ bool sameWindowsName(std::string_view element, std::string_view longName) {
 OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir) {
   OwnFiles own;
   auto executable = [&own](const std::string& path) {
-    for (const char* suffix : {"", ".new", ".old"}) own.files.push_back(path + suffix);
+    for (const auto& file : {path, freshBuildOf(path), replacedBuildOf(path)}) {
+      own.files.push_back(file);
+    }
   };
   if (!l.exePath.empty()) executable(l.exePath);
   if (!clientDir.empty()) {

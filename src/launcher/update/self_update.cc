@@ -17,16 +17,20 @@ void keepPermissions(const std::string& from, const std::string& to) {
   if (!ec) fs::permissions(toPath(to), perms, fs::perm_options::replace, ec);
 }
 
-std::string replacedBuild(const std::string& executable) {
+}  // namespace
+
+std::string freshBuildOf(const std::string& executable) {
+  return executable + ".new";
+}
+
+std::string replacedBuildOf(const std::string& executable) {
   return executable + ".old";
 }
 
-}  // namespace
-
 Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
                  const std::string& sha256) {
-  const std::string fresh = executable + ".new";
-  const std::string old = replacedBuild(executable);
+  const std::string fresh = freshBuildOf(executable);
+  const std::string old = replacedBuildOf(executable);
 
   const std::string url = l.settings.server + "/launcher/" + escapePath(path);
   if (auto err = downloadOnce(
@@ -61,7 +65,7 @@ Error selfUpdate(Launcher& l, const std::string& executable, const std::string& 
 }
 
 void removeReplacedBuild(const std::string& executable, std::chrono::milliseconds within) {
-  const std::string old = replacedBuild(executable);
+  const std::string old = replacedBuildOf(executable);
   if (removeFile(old)) return;
   std::thread([old, within] {
     const auto until = std::chrono::steady_clock::now() + within;

@@ -15,6 +15,11 @@ struct Launcher;
 Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
                  const std::string& sha256);
 
+// Where a new build is downloaded to, beside the running executable.
+std::string freshBuildOf(const std::string& executable);
+// Where the running executable moves once a new build takes its place.
+std::string replacedBuildOf(const std::string& executable);
+
 // Removes the build that `executable` replaced. Windows refuses to delete it
 // while that build is still ending, so a refused removal is tried again on a
 // thread of its own for up to `within`.

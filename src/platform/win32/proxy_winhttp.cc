@@ -1,32 +1,13 @@
 #include "platform/win32/proxy_winhttp.h"
 
 #include "base/proxy.h"
+#include "base/url.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/utf16.h"
 
 namespace vdh::win {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecoded(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 ProxyChoice splitProxy(const std::string& proxyUrl) {
   ProxyChoice out;

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "base/url.h"
 #include "platform/win32/utf16.h"
 
 namespace vdh::win {
@@ -22,13 +23,6 @@ constexpr size_t kMaxBody = 1024 * 1024;
 
 std::string socketError() {
   return systemErrorText(static_cast<unsigned long>(WSAGetLastError()));
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 const char* reason(int status) {
@@ -92,7 +86,7 @@ bool parseHead(const std::string& head, HttpRequest& r, bool& close) {
   if (sp1 == std::string::npos || sp2 == std::string::npos) return false;
   r.method = line.substr(0, sp1);
   r.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-  r.path = urlDecode(r.target.substr(0, r.target.find_first_of("?#")));
+  r.path = percentDecoded(r.target.substr(0, r.target.find_first_of("?#")));
   close = line.substr(sp2 + 1) == "HTTP/1.0";
   while (lineEnd != std::string::npos && lineEnd + 2 < head.size()) {
     const size_t from = lineEnd + 2;
@@ -202,27 +196,13 @@ std::string HttpRequest::queryParam(std::string_view name) const {
     const size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
     const size_t eq = pair.find('=');
-    if (urlDecode(pair.substr(0, eq)) == name) {
-      return eq == std::string_view::npos ? "" : urlDecode(pair.substr(eq + 1));
+    if (percentDecoded(pair.substr(0, eq)) == name) {
+      return eq == std::string_view::npos ? "" : percentDecoded(pair.substr(eq + 1));
     }
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }
   return "";
-}
-
-std::string urlDecode(std::string_view raw) {
-  std::string out;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 &&
-        hexValue(raw[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
-      i += 2;
-    } else {
-      out += raw[i];
-    }
-  }
-  return out;
 }
 
 // Lives as long as the longest of the server and its connection threads.

@@ -70,7 +70,4 @@ class WinsockHttpServer {
   std::shared_ptr<Shared> shared_;
 };
 
-// Decodes %XX escapes; a malformed escape stays as it is.
-std::string urlDecode(std::string_view raw);
-
 }  // namespace vdh::win
