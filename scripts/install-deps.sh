@@ -10,7 +10,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
   xvfb xauth xdotool imagemagick webp x11-utils
   chromium nginx-light
-  zip unzip p7zip-full libarchive-tools python3 curl
+  zip unzip p7zip-full libarchive-tools python3 curl iproute2
 )
 
 # Each area of the project may list further packages in scripts/apt/*.txt.

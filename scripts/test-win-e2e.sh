@@ -26,10 +26,6 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 DISPLAY= "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
 DISPLAY= "$wine" reg delete 'HKCU\Volatile Environment' /v LOCALAPPDATA /f >/dev/null 2>&1 || true
 
-# The builds before leave gigabytes of pages to write back; wine's server can
-# stall behind that writeback, and with it every Windows program's sockets.
-sync
-
 cd "$root/tests/e2e"
 [[ -d node_modules/playwright-core ]] || npm ci --no-audit --no-fund --silent || npm install --no-audit --no-fund --silent
 VDH_BUILD_DIR="$build" VDH_WIN_BUILD_DIR="$build_win" VDH_WINE="$wine" \

@@ -6,7 +6,7 @@
 //   LoopbackServer server;
 //   auto port = server.listen();           // 127.0.0.1:0
 //   if (!port.ok()) ... port.error.text ...
-//   std::thread([&] { server.serve(handler); }).detach();
+//   runDetached([&] { server.serve(handler); });
 
 #include <functional>
 #include <memory>

@@ -3,9 +3,9 @@
 #include <functional>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
+#include "base/detached_thread.h"
 #include "base/json_depth.h"
 #include "base/path_rules.h"
 #include "base/text.h"
@@ -186,7 +186,7 @@ void bindScriptFunctions(Launcher& l, WebView& w) {
         w.resolve(seq, a.ok, encode(a.value));
       };
       if (fn.offUiThread) {
-        std::thread(std::move(answer)).detach();
+        runDetached(std::move(answer));
       } else {
         answer();
       }

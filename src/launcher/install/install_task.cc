@@ -2,8 +2,8 @@
 
 #include <fstream>
 #include <random>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "formats/launcher_data.h"
@@ -157,7 +157,7 @@ std::string instalarBotao(Launcher& l, const std::string& typed) {
   if (!v.message.empty()) return v.message;
   CancelPtr ctx = CancelContext::root();
   if (!l.work.tryBegin([ctx] { ctx->cancel(); })) return "Aguarde: o launcher já está trabalhando.";
-  std::thread([&l, ctx, folder = v.folder] { tarefaDeInstalacao(l, ctx, folder); }).detach();
+  runDetached([&l, ctx, folder = v.folder] { tarefaDeInstalacao(l, ctx, folder); });
   return "";
 }
 

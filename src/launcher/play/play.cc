@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/detached_thread.h"
 #include "base/files.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
@@ -18,10 +19,10 @@ namespace {
 void agendarFechamento(Launcher& l) {
   WebView* w = l.w;
   if (!w) return;
-  std::thread([w, delay = l.timings.closeAfterPlay] {
+  runDetached([w, delay = l.timings.closeAfterPlay] {
     std::this_thread::sleep_for(delay);
     w->dispatch([w] { w->terminate(); });
-  }).detach();
+  });
 }
 
 std::string iniciarJogo(Launcher& l, const std::string& exe, const std::string& pasta) {

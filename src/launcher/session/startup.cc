@@ -1,7 +1,6 @@
 #include "launcher/session/startup.h"
 
-#include <thread>
-
+#include "base/detached_thread.h"
 #include "base/embedded_files.h"
 #include "base/files.h"
 #include "base/url.h"
@@ -56,13 +55,13 @@ LoopbackServer* startFileServer(const std::string& policy, int& port, std::strin
     return nullptr;
   }
   port = bound.value;
-  std::thread([server, policy] {
+  runDetached([server, policy] {
     server->serve([policy](const std::string& path) {
       UiResponse r = routeUi(embeddedUi(), path);
       r.policy = policy;
       return r;
     });
-  }).detach();
+  });
   return server;
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/detached_thread.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "launcher/session/launcher.h"
@@ -67,12 +68,12 @@ Error selfUpdate(Launcher& l, const std::string& executable, const std::string& 
 void removeReplacedBuild(const std::string& executable, std::chrono::milliseconds within) {
   const std::string old = replacedBuildOf(executable);
   if (removeFile(old)) return;
-  std::thread([old, within] {
+  runDetached([old, within] {
     const auto until = std::chrono::steady_clock::now() + within;
     while (!removeFile(old) && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-  }).detach();
+  });
 }
 
 }  // namespace vdh

@@ -1,8 +1,8 @@
 #include "launcher/update/update_run.h"
 
-#include <thread>
 #include <vector>
 
+#include "base/detached_thread.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "formats/launcher_data.h"
@@ -125,7 +125,7 @@ void update(Launcher& l, bool full) {
 }
 
 void startUpdate(Launcher& l, bool full) {
-  std::thread([&l, full] { update(l, full); }).detach();
+  runDetached([&l, full] { update(l, full); });
 }
 
 }  // namespace vdh

@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <vector>
+
+#include "base/detached_thread.h"
 
 extern char** environ;
 
@@ -72,7 +73,7 @@ StartResult spawnDetached(const ProcessStart& p) {
   StartResult r;
   pid_t pid = spawnProgram(p, r.error);
   if (pid < 0) return r;
-  std::thread([pid] { waitFor(pid); }).detach();
+  runDetached([pid] { waitFor(pid); });
   r.ok = true;
   return r;
 }

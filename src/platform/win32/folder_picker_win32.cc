@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "base/detached_thread.h"
 #include "platform/win32/desktop_win32.h"
 #include "platform/win32/utf16.h"
 
@@ -95,13 +95,13 @@ std::string browse(HWND owner) {
 }  // namespace
 
 void Win32Desktop::pickFolder(void* owner, std::function<void(std::string)> done) {
-  std::thread([owner, done = std::move(done)] {
+  runDetached([owner, done = std::move(done)] {
     // The dialog needs an apartment of its own; a failure shows in the dialog.
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     std::string path = browse(static_cast<HWND>(owner));
     if (SUCCEEDED(hr)) CoUninitialize();
     done(path);
-  }).detach();
+  });
 }
 
 }  // namespace vdh::win

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "base/url.h"
 #include "platform/win32/utf16.h"
 
@@ -275,10 +275,10 @@ void WinsockHttpServer::serve(Handler handler) {
       closesocket(client);
       return;
     }
-    std::thread([shared, client, handler] {
+    runDetached([shared, client, handler] {
       serveConnection(client, handler);
       shared->release(client);
-    }).detach();
+    });
   }
 }
 

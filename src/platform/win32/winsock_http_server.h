@@ -6,7 +6,7 @@
 //
 //   WinsockHttpServer server;
 //   auto port = server.listen();           // 127.0.0.1:0
-//   std::thread([&] { server.serve(handler); }).detach();
+//   runDetached([&] { server.serve(handler); });
 //   ...
 //   server.stop();                         // also ends every open connection
 

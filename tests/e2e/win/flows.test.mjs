@@ -37,21 +37,13 @@ async function open(host) {
   const errors = [];
   page.on('pageerror', e => errors.push(e));
   await page.route(/fonts\.(googleapis|gstatic)\.com/, r => r.abort());
-  // Under wine on a busy machine a start can take long to serve its page.
-  // About one start in fifty has stalled here with the launcher still
-  // answering other requests: the stall is reported with what the page holds,
-  // and the page is asked for once more before the flow fails.
-  const address = await host.address;
-  for (let attempt = 1; ; ++attempt) {
-    try {
-      await page.goto(address, { timeout: 60000 });
-      break;
-    } catch (e) {
-      const report = `${e.message}\nthe page: ${await pageState(page)}\n` +
-        `the launcher wrote: ${host.stderr()}\n${await describeStuck(host, w.exe)}`;
-      if (attempt === 2) throw new Error(`the page never loaded: ${report}`, { cause: e });
-      console.log(`the page did not load at the first attempt: ${report}`);
-    }
+  // A start whose page does not load fails with what the page, the launcher's
+  // threads and its connections were doing.
+  try {
+    await page.goto(await host.address, { timeout: 60000 });
+  } catch (e) {
+    throw new Error(`the page never loaded: ${e.message}\n${await describeStuck(host, w.exe)}\n` +
+      `the page: ${await pageState(page)}`, { cause: e });
   }
   return { page, context, errors };
 }
@@ -271,7 +263,12 @@ test('self-update: the new build replaces the running one, starts, and removes "
   const host = w.start();
   const ui = await open(host);
   try {
-    assert.deepEqual(await exitWithin(host, 30000), { code: 0, signal: null }, 'the old build closes');
+    const exit = await exitWithin(host, 30000);
+    if (exit === 'running') {
+      assert.fail(`the old build never closed:\n${await describeStuck(host, w.exe)}\n` +
+        `the page: ${await pageState(ui.page)}\nit shows: "${await stage(ui.page).catch(e => e.message)}"`);
+    }
+    assert.deepEqual(exit, { code: 0, signal: null }, 'the old build closes');
   } finally {
     await ui.context.close().catch(() => {});
     await host.stop();

@@ -192,18 +192,12 @@ export async function namesIn(dir) {
   return (await readdir(dir).catch(() => [])).map(n => n.toLowerCase()).sort();
 }
 
-// What a start that never served its page was doing: whether it runs, whether
-// it answers a plain request, and where each of its threads waits.
+// What a launcher that stopped answering its page was doing: where each of its
+// threads waits, whether it runs or a debugger holds it after a crash, whether
+// it answers a plain request, and its connections.
 export async function describeStuck(host, exe) {
-  const lines = [`running: ${host.running()}`, `output: ${host.stdout()}`];
-  const debuggers = execFileSync('ps', ['-eo', 'args=']).toString().split('\n').filter(a => /winedbg/i.test(a));
-  lines.push(`debuggers: ${debuggers.join('; ') || 'none'}`);
-  const address = await host.address.catch(e => null);
-  if (address) {
-    const answer = await fetch(address, { signal: AbortSignal.timeout(5000) })
-      .then(r => `HTTP ${r.status}`, e => String(e));
-    lines.push(`plain request: ${answer}`);
-  }
+  // Thread stacks first, the short facts last: a log cut to its end keeps them.
+  const lines = [];
   let trace = '';
   try {
     trace = execFileSync('winedbg', ['--command', 'bt all'], { timeout: 60000, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
@@ -220,7 +214,31 @@ export async function describeStuck(host, exe) {
       else lines.push(`  ${symbols(0x140000000 + parseInt(m[2], 16))}`);
     }
   }
+  lines.push(`running: ${host.running()}`, `output: ${host.stdout()}`, `error output: ${host.stderr()}`);
+  const debuggers = execFileSync('ps', ['-eo', 'args=']).toString().split('\n').filter(a => /winedbg/i.test(a));
+  lines.push(`debuggers: ${debuggers.join('; ') || 'none'}`);
+  const address = await host.address.catch(e => null);
+  if (address) {
+    const answer = await fetch(address, { signal: AbortSignal.timeout(5000) })
+      .then(r => `HTTP ${r.status}`, e => String(e));
+    lines.push(`plain request: ${answer}`);
+    lines.push(socketsOf(new URL(address).port, host.child.pid));
+  }
   return lines.join('\n');
+}
+
+// The TCP connections of the launcher's page address and of its process, and
+// every listening socket, with the bytes each side has not read yet (Recv-Q;
+// for a listener, the connections not accepted yet) or not had acknowledged
+// yet (Send-Q): where a request or a reply that nobody acts on is waiting.
+function socketsOf(port, pid) {
+  try {
+    const [head, ...rows] = execFileSync('ss', ['-tanp'], { timeout: 10000 }).toString().split('\n');
+    const ours = rows.filter(r => r.includes(`:${port} `) || r.includes(`pid=${pid},`) || r.startsWith('LISTEN') || r.includes('wineserver'));
+    return [`connections:`, head, ...ours].join('\n');
+  } catch (e) {
+    return `connections: ${e}`;
+  }
 }
 
 // The nearest symbol at or below an address of the program's image.
