@@ -20,9 +20,8 @@ namespace vdh {
 // A 1 MiB block to read a file into, lent for one hash and kept for the next,
 // left uninitialised: allocating, faulting in or zero-filling 1 MiB per file
 // would cost more than hashing the small files that make up most of a client.
-// The blocks are shared rather than kept per thread, since objects a thread
-// owns are destroyed at its end, which the Windows build's runtime has been
-// seen to crash on under wine. They are never freed: no more are made than
+// The blocks are shared rather than kept per thread, so that short-lived
+// threads leave none behind. They are never freed: no more are made than
 // hashes ever ran at once, and a thread still hashing while the process ends
 // keeps a valid block.
 class ReadBlock {

@@ -42,10 +42,14 @@ async function open(host) {
   try {
     await page.goto(await host.address, { timeout: 60000 });
   } catch (e) {
-    throw new Error(`the page never loaded: ${e.message}\n${await describeStuck(host, w.exe)}\n` +
-      `the page: ${await pageState(page)}`, { cause: e });
+    throw new Error(`the page never loaded: ${e.message}\n${await whyStuck(host, page)}`, { cause: e });
   }
   return { page, context, errors };
+}
+
+// The launcher's state (describeStuck) and how far its page got.
+async function whyStuck(host, page) {
+  return `${await describeStuck(host, w.exe)}\nthe page: ${await pageState(page)}`;
 }
 
 // How far the page got: its ready state and each resource it fetched.
@@ -265,8 +269,8 @@ test('self-update: the new build replaces the running one, starts, and removes "
   try {
     const exit = await exitWithin(host, 30000);
     if (exit === 'running') {
-      assert.fail(`the old build never closed:\n${await describeStuck(host, w.exe)}\n` +
-        `the page: ${await pageState(ui.page)}\nit shows: "${await stage(ui.page).catch(e => e.message)}"`);
+      assert.fail(`the old build never closed:\n${await whyStuck(host, ui.page)}\n` +
+        `it shows: "${await stage(ui.page).catch(e => e.message)}"`);
     }
     assert.deepEqual(exit, { code: 0, signal: null }, 'the old build closes');
   } finally {

@@ -222,19 +222,19 @@ export async function describeStuck(host, exe) {
     const answer = await fetch(address, { signal: AbortSignal.timeout(5000) })
       .then(r => `HTTP ${r.status}`, e => String(e));
     lines.push(`plain request: ${answer}`);
-    lines.push(socketsOf(new URL(address).port, host.child.pid));
+    lines.push(socketsOf(new URL(address).port));
   }
   return lines.join('\n');
 }
 
-// The TCP connections of the launcher's page address and of its process, and
-// every listening socket, with the bytes each side has not read yet (Recv-Q;
+// The TCP connections of the launcher's page address and of wine's server
+// (which holds every socket of a Windows program), and every listening socket, with the bytes each side has not read yet (Recv-Q;
 // for a listener, the connections not accepted yet) or not had acknowledged
 // yet (Send-Q): where a request or a reply that nobody acts on is waiting.
-function socketsOf(port, pid) {
+function socketsOf(port) {
   try {
     const [head, ...rows] = execFileSync('ss', ['-tanp'], { timeout: 10000 }).toString().split('\n');
-    const ours = rows.filter(r => r.includes(`:${port} `) || r.includes(`pid=${pid},`) || r.startsWith('LISTEN') || r.includes('wineserver'));
+    const ours = rows.filter(r => r.includes(`:${port} `) || r.startsWith('LISTEN') || r.includes('wineserver'));
     return [`connections:`, head, ...ours].join('\n');
   } catch (e) {
     return `connections: ${e}`;
