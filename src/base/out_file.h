@@ -20,6 +20,4 @@ class OutFile {
   std::ofstream out_;
 };
 
-// Gives a file mode 0644 (owner read-write, everybody else read).
-
 }  // namespace vdh

@@ -1,5 +1,7 @@
 #include "ports/http.h"
 
+#include <charconv>
+
 #include "base/path_rules.h"
 #include "base/text.h"
 
@@ -10,6 +12,14 @@ std::string headerValue(const Headers& headers, const std::string& name) {
     if (equalFold(k, name)) return v;
   }
   return "";
+}
+
+std::optional<int64_t> declaredLength(const Headers& headers) {
+  const std::string v = trimSpace(headerValue(headers, "Content-Length"));
+  int64_t n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 0) return std::nullopt;
+  return n;
 }
 
 bool redirectDropsTls(const std::string& from, const std::string& to) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // Returns the value of the first header named `name` (compared without case), or "".
 std::string headerValue(const Headers& headers, const std::string& name);
+
+// The body length an answer declares in "Content-Length", or none when it
+// declares no plain decimal count of bytes.
+std::optional<int64_t> declaredLength(const Headers& headers);
 
 // True when a redirect from `from` to `to` would take a request off https:
 // both clients refuse to follow one, so no answer arrives unprotected.

@@ -1,6 +1,5 @@
 #include "launcher/install/package_chunk.h"
 
-#include <charconv>
 #include <memory>
 #include <optional>
 
@@ -25,14 +24,6 @@ const char* const kMudou =
 const char* const kSemEspaco =
     "Sem espaço em disco (ou sem permissão) para gravar o client. Libere espaço e clique em "
     "Instalar client para continuar.";
-
-std::optional<int64_t> contentLength(const Headers& headers) {
-  std::string v = trimSpace(headerValue(headers, "Content-Length"));
-  int64_t n = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
-  return n;
-}
 
 class ChunkSink final : public HttpSink {
  public:
@@ -88,7 +79,7 @@ class ChunkSink final : public HttpSink {
 
  private:
   bool whole(const Headers& headers) {
-    if (auto len = contentLength(headers); len && *len != t_.size) {
+    if (auto len = declaredLength(headers); len && *len != t_.size) {
       return fail(Error::fatal(kMudou));
     }
     // The server ignored the Range header: what it sends starts at byte 0.

@@ -1,7 +1,6 @@
 #include "launcher/session/server_get.h"
 
-#include <charconv>
-#include <string_view>
+#include <cstdint>
 
 namespace vdh {
 
@@ -10,11 +9,9 @@ namespace {
 // Room for the whole body at once: a manifest of many megabytes grown by
 // doubling is copied over and over, on the path every update run waits on.
 // A declared length past the cap reserves nothing; the cap still holds.
-void reserveDeclaredLength(std::string& body, std::string_view declared, size_t cap) {
-  size_t n = 0;
-  const char* end = declared.data() + declared.size();
-  const auto [at, ec] = std::from_chars(declared.data(), end, n);
-  if (ec == std::errc() && at == end && n <= cap) body.reserve(n);
+void reserveDeclaredLength(std::string& body, const Headers& headers, size_t cap) {
+  const auto n = declaredLength(headers);
+  if (n && static_cast<uint64_t>(*n) <= cap) body.reserve(static_cast<size_t>(*n));
 }
 
 // Keeps the body of a 200 answer; any other status closes the body unread.
@@ -24,7 +21,7 @@ class BodyCollector : public HttpSink {
   bool onResponse(int status, const Headers& headers) override {
     status_ = status;
     if (status != 200) return false;
-    reserveDeclaredLength(data_, headerValue(headers, "Content-Length"), maxBytes_);
+    reserveDeclaredLength(data_, headers, maxBytes_);
     return true;
   }
   bool onBody(const char* data, size_t n) override {

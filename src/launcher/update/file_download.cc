@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/gather_writer.h"
 #include "base/path_rules.h"
+#include "base/space_reserve.h"
 #include "base/text.h"
 #include "base/trickle_watch.h"
 #include "launcher/session/launcher.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 constexpr int kAttempts = 3;
+// Bodies from this size on get their disk space set aside before the first
+// write; for smaller ones the extra call costs more than it saves.
+constexpr int64_t kReserveFrom = 4 << 20;
 
 std::string say(std::string_view fmt, const std::string& path) {
   return replaceAll(std::string(fmt), "%s", path);
@@ -49,7 +53,7 @@ class SideFileSink final : public HttpSink {
     attempt_ = std::move(attempt);
   }
 
-  bool onResponse(int status, const Headers&) override {
+  bool onResponse(int status, const Headers& headers) override {
     if (status != 200) return false;
     answered_ = true;
     auto attempt = attempt_;
@@ -62,6 +66,9 @@ class SideFileSink final : public HttpSink {
     if (!out_) {
       failure_ = Failure::Open;
       return false;
+    }
+    if (auto length = declaredLength(headers); length && *length >= kReserveFrom) {
+      reserveSpace(side_, static_cast<uint64_t>(*length));
     }
     writer_.emplace([this](const char* data, size_t k) { return writeSide(data, k); },
                     [this](const char* data, size_t k) { sha_.update(data, k); });
