@@ -111,7 +111,7 @@ if wants hash; then
 fi
 
 if wants tree; then
-  echo "== SHA-256 of 20,000 small files: fileHash vs find | xargs sha256sum"
+  echo "== SHA-256 of 20,000 small files on one core (the full check's own figure is in run-update.sh): fileHash vs find | xargs sha256sum"
   best "$BIN/bench_hash" tree "$WORK/small"
   OURS_S=$SECS
   best bash -c "find '$WORK/small' -type f -print0 | xargs -0 sha256sum >/dev/null"
