@@ -11,19 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 build_win=$(cd "${2:-build-win}" && pwd)
-export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$build_win/wineprefix}
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  mkdir -p "$WINEPREFIX"
-  DISPLAY= timeout 300 wineboot --init >/dev/null 2>&1 || true
-  timeout 120 wineserver -w || true
-fi
-wineserver -p 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
-# Opening an address goes through rundll32, which waits for a display unless
-# the graphics driver is the null one.
-DISPLAY= "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+source "$root/scripts/wine-prefix.sh" "$build_win"
 DISPLAY= "$wine" reg delete 'HKCU\Volatile Environment' /v LOCALAPPDATA /f >/dev/null 2>&1 || true
 
 cd "$root/tests/e2e"
