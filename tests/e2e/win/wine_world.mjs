@@ -193,8 +193,8 @@ export async function namesIn(dir) {
 }
 
 // What a launcher that stopped answering its page was doing: where each of its
-// threads waits, whether it runs or a debugger holds it after a crash, whether
-// it answers a plain request, and its connections.
+// threads waits, whether it runs (a crash ends it, with wine's backtrace in its
+// error output), whether it answers a plain request, and its connections.
 export async function describeStuck(host, exe) {
   // Thread stacks first, the short facts last: a log cut to its end keeps them.
   const lines = [];
@@ -215,8 +215,6 @@ export async function describeStuck(host, exe) {
     }
   }
   lines.push(`running: ${host.running()}`, `output: ${host.stdout()}`, `error output: ${host.stderr()}`);
-  const debuggers = execFileSync('ps', ['-eo', 'args=']).toString().split('\n').filter(a => /winedbg/i.test(a));
-  lines.push(`debuggers: ${debuggers.join('; ') || 'none'}`);
   const address = await host.address.catch(e => null);
   if (address) {
     const answer = await fetch(address, { signal: AbortSignal.timeout(5000) })
@@ -228,9 +226,10 @@ export async function describeStuck(host, exe) {
 }
 
 // The TCP connections of the launcher's page address and of wine's server
-// (which holds every socket of a Windows program), and every listening socket, with the bytes each side has not read yet (Recv-Q;
-// for a listener, the connections not accepted yet) or not had acknowledged
-// yet (Send-Q): where a request or a reply that nobody acts on is waiting.
+// (which holds every socket of a Windows program), and every listening socket,
+// with the bytes each side has not read yet (Recv-Q; for a listener, the
+// connections not accepted yet) or not had acknowledged yet (Send-Q): where a
+// request or a reply that nobody acts on is waiting.
 function socketsOf(port) {
   try {
     const [head, ...rows] = execFileSync('ss', ['-tanp'], { timeout: 10000 }).toString().split('\n');
