@@ -1,3 +1,5 @@
+// Threads nobody waits for: started on the system directly on Windows, a
+// detached std::thread elsewhere.
 #include "base/detached_thread.h"
 
 #include <cerrno>
