@@ -48,6 +48,18 @@ bool isInside(const std::string& inner, const std::string& outer) {
   return !rel.empty() && fromPath(rel).rfind("..", 0) != 0;
 }
 
+// A link is followed only while all it leads to stays in the client folder
+// (`root`, canonical); a broken one is left to the regular-file check.
+Error checkLinkStaysInside(const fs::directory_entry& entry, const std::string& rel,
+                           const std::string& root) {
+  if (!entry.is_symlink()) return {};
+  std::error_code ec;
+  const auto target = fs::canonical(entry.path(), ec);
+  if (ec || isInside(fromPath(target), root)) return {};
+  return Error::plain("Link que leva para fora da pasta do client: " + rel + " -> " +
+                      fromPath(target));
+}
+
 }  // namespace
 
 Files scanClient(const std::string& clientDir, const std::string& sysDir) {
@@ -57,11 +69,13 @@ Files scanClient(const std::string& clientDir, const std::string& sysDir) {
   std::map<std::string, std::string> byLowerName;  // Windows folders ignore letter case
   std::error_code ec;
   auto root = toPath(clientDir);
+  const std::string realRoot = canonical(clientDir);
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
        it.increment(ec)) {
-    if (it->is_directory()) continue;
     ClientFile f;
     f.rel = fromPath(it->path().lexically_relative(root));
+    if (auto e = checkLinkStaysInside(*it, f.rel, realRoot); e.failed()) return Files::failure(e);
+    if (it->is_directory()) continue;
     if (!it->is_regular_file()) return refuse("Não é um arquivo comum: " + f.rel);
     if (!survivesPathRules(f.rel)) {
       return refuse("Nome que o launcher não aceita (\":\", \"\\\", \"..\" ou parecido): " + f.rel);
@@ -97,9 +111,18 @@ Error checkSeparate(const std::string& clientDir, const std::string& outDir) {
   return {};
 }
 
-Error checkKeyOutside(const std::string& keyFile, const std::string& outDir) {
-  if (!isInside(canonical(keyFile), canonical(outDir))) return {};
-  return Error::plain("A chave privada não pode ficar dentro da árvore publicada: " + keyFile);
+Error checkKeyOutside(const std::string& keyFile, const std::string& clientDir,
+                      const std::string& outDir) {
+  const std::string key = canonical(keyFile);
+  if (isInside(key, canonical(outDir))) {
+    return Error::plain("A chave privada não pode ficar dentro da árvore publicada: " + keyFile);
+  }
+  if (isInside(key, canonical(clientDir))) {
+    return Error::plain(
+        "A chave privada não pode ficar dentro da pasta do client, que é publicada inteira: " +
+        keyFile);
+  }
+  return {};
 }
 
 }  // namespace vdh::publish

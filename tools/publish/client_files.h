@@ -19,14 +19,17 @@ struct ClientFile {
 };
 
 // Every regular file below `clientDir`, sorted by `rel`. Refuses a folder that
-// holds no client (`sysDir`/q4.exe and `sysDir`/vdh_client.ini) and names the
-// launcher could not take over unchanged.
+// holds no client (`sysDir`/q4.exe and `sysDir`/vdh_client.ini), names the
+// launcher could not take over unchanged, and links that lead out of the
+// folder, whose targets would otherwise be served to every player.
 Result<std::vector<ClientFile>> scanClient(const std::string& clientDir, const std::string& sysDir);
 
 // Refuses an output folder inside the client folder, or the other way round.
 Error checkSeparate(const std::string& clientDir, const std::string& outDir);
 
-// Refuses a private key inside the output folder, where the web server would serve it.
-Error checkKeyOutside(const std::string& keyFile, const std::string& outDir);
+// Refuses a private key inside the output folder, where the web server would
+// serve it, or inside the client folder, whose every file is published.
+Error checkKeyOutside(const std::string& keyFile, const std::string& clientDir,
+                      const std::string& outDir);
 
 }  // namespace vdh::publish

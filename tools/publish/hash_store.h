@@ -25,8 +25,11 @@ class HashStore {
   Error save() const;
 
   // The file's hash: remembered when size and time still match, else computed.
+  // `head`, when given, receives the file's first kKeyHeadBytes: taken from
+  // the hashing read, or read alone when the hash was remembered.
   Result<std::string> hash(const std::string& file, int64_t size, int64_t mtimeNs,
-                           const std::function<void(int64_t)>& progress);
+                           const std::function<void(int64_t)>& progress,
+                           std::string* head = nullptr);
   int hashed() const { return hashed_; }
 
   // What was recorded of the package, keyed by a digest of its inputs.
@@ -39,7 +42,9 @@ class HashStore {
   int hashed_ = 0;
 };
 
-// SHA-256 of a whole file, read in blocks.
-Result<std::string> hashFile(const std::string& file, const std::function<void(int64_t)>& progress);
+// SHA-256 of a whole file, read in blocks; `head`, when given, receives its
+// first kKeyHeadBytes from the first block.
+Result<std::string> hashFile(const std::string& file, const std::function<void(int64_t)>& progress,
+                             std::string* head = nullptr);
 
 }  // namespace vdh::publish

@@ -9,6 +9,7 @@
 #include "publish/client_files.h"
 #include "publish/hash_store.h"
 #include "publish/manifest_json.h"
+#include "publish/private_key_text.h"
 #include "publish/progress_bar.h"
 #include "publish/release_key.h"
 #include "publish/tree_writer.h"
@@ -49,11 +50,21 @@ int64_t sizeOf(const std::vector<ClientFile>& files) {
   return sum;
 }
 
+// Also looks at each file's first bytes, from the same read, for a private
+// key: every client file is served to every player.
 Error hashClient(Run& r) {
   r.bar.start("Conferindo arquivos", sizeOf(r.files));
+  std::string head;
   for (const auto& f : r.files) {
-    auto h = r.store.hash(f.source, f.size, f.mtimeNs, [&](int64_t n) { r.bar.add(n); });
+    auto h = r.store.hash(
+        f.source, f.size, f.mtimeNs, [&](int64_t n) { r.bar.add(n); }, &head);
     if (!h.ok()) return h.error;
+    if (holdsPrivateKey(head)) {
+      return Error::plain(
+          "Um arquivo do client guarda uma chave privada e seria publicado para "
+          "todos os jogadores: " +
+          f.rel + ". Tire-o da pasta do client.");
+    }
     r.release.files.push_back({f.manifest, f.size, h.value});
     r.release.unpacked += f.size;
   }
@@ -169,7 +180,6 @@ std::string utcText(int64_t seconds) {
 // written, so that a refused publish leaves the tree as it was.
 Error stampRelease(Run& r) {
   if (r.o.key.empty()) return {};
-  if (auto e = checkKeyOutside(r.o.key, r.o.out); e.failed()) return e;
   if (auto probe = signWithKeyFile(r.o.key, ""); !probe.ok()) return probe.error;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   const long long version = r.o.version > 0 ? r.o.version : now;
@@ -202,6 +212,12 @@ Error publishManifest(Run& r) {
   return r.tree.put("api/launcher.sig", sig.value.signature);
 }
 
+// Only once the client passed every check: a refused publish leaves no trace.
+Error makeTree(Run& r) {
+  if (!makeDirs(r.o.out)) return Error::plain(r.o.out + ": " + lastSystemError());
+  return {};
+}
+
 Error publishApi(Run& r) {
   if (auto e = publishManifest(r); e.failed()) return e;
   if (auto e = r.tree.put("api/status", statusJson(r.o)); e.failed()) return e;
@@ -218,11 +234,13 @@ std::string cachePathFor(const std::string& out) {
 
 Error publish(const Options& o, Report& report) {
   if (auto e = checkSeparate(o.client, o.out); e.failed()) return e;
+  if (!o.key.empty()) {
+    if (auto e = checkKeyOutside(o.key, o.client, o.out); e.failed()) return e;
+  }
   auto files = scanClient(o.client, o.sysDir);
   if (!files.ok()) return files.error;
   auto news = readNews(o.news);
   if (!news.ok()) return news.error;
-  if (!makeDirs(o.out)) return Error::plain(o.out + ": " + lastSystemError());
 
   Run r{o,
         report,
@@ -233,8 +251,8 @@ Error publish(const Options& o, Report& report) {
         std::move(files.value)};
   r.release.news = news.value;
   r.store.load();
-  for (auto step :
-       {stampRelease, hashClient, publishFiles, publishLauncher, publishPackage, publishApi}) {
+  for (auto step : {stampRelease, hashClient, makeTree, publishFiles, publishLauncher,
+                    publishPackage, publishApi}) {
     if (auto e = step(r); e.failed()) return e;
   }
   if (auto e = r.store.save(); e.failed()) return e;

@@ -216,6 +216,110 @@ TEST_F(PublishTest, RefusesWhatTheLauncherCouldNotUse) {
   }
 }
 
+// Every client file is served to every player: a private key among them, or
+// a link to a file elsewhere on the publisher's machine, stops the publish
+// before anything is written.
+TEST_F(PublishTest, RefusesToServeKeysAndWhatLiesOutsideTheClient) {
+  ASSERT_TRUE(sh(shq(publisher()) + " keygen --out " + shq(box.path("keys")) + " >/dev/null"));
+  const std::string pem = box.read("keys/release.key");
+  box.write("outside/secret.txt", "segredo");
+  const std::string kKeyFile = "chave privada e seria publicado para todos os jogadores: ";
+  const std::string kLeaves = "Link que leva para fora da pasta do client: ";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string extra;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--key inside the client", [&] { box.write("client/chave/release.key", pem); },
+       " --key " + shq(box.path("client/chave/release.key")), "dentro da pasta do client"},
+      {"the release key among the client's files",
+       [&] { box.write("client/system/release.key", pem); }, "", kKeyFile + "system/release.key"},
+      {"an RSA key after its attributes",
+       [&] {
+         box.write(
+             "client/Maps/id.pem",
+             "Bag Attributes\n    localKeyID: 01 02\n-----BEGIN RSA PRIVATE KEY-----\nMIIE\n");
+       },
+       "", kKeyFile + "Maps/id.pem"},
+      {"an encrypted key",
+       [&] { box.write("client/a.key", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIF\n"); }, "",
+       kKeyFile + "a.key"},
+      {"an OpenSSH key",
+       [&] { box.write("client/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl\n"); }, "",
+       kKeyFile + "id_ed25519"},
+      {"a link to a file outside",
+       [&] {
+         fs::create_symlink(toPath(box.path("outside/secret.txt")),
+                            toPath(box.path("client/Maps/secret.txt")));
+       },
+       "", kLeaves + "Maps/secret.txt"},
+      {"a relative link that climbs out",
+       [&] {
+         fs::create_symlink("../../outside/secret.txt", toPath(box.path("client/Maps/s.txt")));
+       },
+       "", kLeaves + "Maps/s.txt"},
+      {"a link to a folder outside",
+       [&] {
+         fs::create_directory_symlink(toPath(box.path("outside")),
+                                      toPath(box.path("client/Extra")));
+       },
+       "", kLeaves + "Extra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.arrange();
+    auto o = publish(c.extra, "refused");
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+    EXPECT_FALSE(box.exists("refused")) << "a refused publish writes nothing";
+    EXPECT_FALSE(box.exists("refused.publish-cache.json"));
+    fs::remove_all(toPath(box.path("client")));
+  }
+}
+
+// The hash cache spares reading a file whose size and time are unchanged; its
+// first bytes are still looked at.
+TEST_F(PublishTest, RefusesAKeyInAFileTheHashCacheKnows) {
+  const std::string pem =
+      "-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEI\n-----END EC PRIVATE KEY-----\n";
+  box.write("client/system/notas.txt", std::string(pem.size(), 'x'));
+  ASSERT_EQ(publish().status, 0);
+  const std::string manifest = box.read("tree/api/launcher");
+  const int64_t mtime = statFile(box.path("client/system/notas.txt")).value.mtimeNs;
+  box.write("client/system/notas.txt", pem);
+  ASSERT_TRUE(setFileTimeNs(box.path("client/system/notas.txt"), mtime));
+
+  auto o = publish();
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.output.find("todos os jogadores: system/notas.txt"), std::string::npos) << o.output;
+  EXPECT_EQ(box.read("tree/api/launcher"), manifest);
+  EXPECT_EQ(box.read("tree/atualizacoes/system/notas.txt"), std::string(pem.size(), 'x'));
+}
+
+TEST_F(PublishTest, PublishesLinksWithinTheClientAndFilesThatHoldNoPrivateKey) {
+  fs::create_directories(toPath(box.path("client/Docs")));
+  fs::create_symlink("../Maps/Vordhelm.map", toPath(box.path("client/Docs/mapa.map")));
+  box.write("client/Docs/release.pub",
+            "-----BEGIN PUBLIC KEY-----\nMFkw\n-----END PUBLIC KEY-----\n");
+  box.write("client/Docs/ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+  box.write("client/Docs/leia.txt", "-----BEGIN nada\nPRIVATE KEY-----\n");
+  auto o = publish();
+  ASSERT_EQ(o.status, 0) << o.output;
+  auto m = decodeManifest(box.read("tree/api/launcher"));
+  ASSERT_TRUE(m.ok());
+  std::map<std::string, std::string> hashes;
+  for (const auto& f : m.value.Files) hashes[f.Path] = f.SHA256;
+  EXPECT_EQ(hashes["Docs\\mapa.map"], sha256Of("client/Maps/Vordhelm.map"));
+  EXPECT_EQ(box.read("tree/atualizacoes/Docs/mapa.map"), box.read("client/Maps/Vordhelm.map"));
+  EXPECT_FALSE(fs::is_symlink(toPath(box.path("tree/atualizacoes/Docs/mapa.map"))));
+  for (const char* name : {"Docs\\release.pub", "Docs\\ca.pem", "Docs\\leia.txt"}) {
+    EXPECT_TRUE(hashes.count(name)) << name;
+  }
+}
+
 TEST_F(PublishTest, DrawsTheProgressBarOnlyOnATerminal) {
   auto plain = publish();
   EXPECT_EQ(plain.output.find('\r'), std::string::npos);
