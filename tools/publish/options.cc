@@ -17,6 +17,20 @@ bool parseCount(const std::string& v, long long& out) {
   }
 }
 
+// A signed manifest stays valid a year at most: a tree its publisher forgot
+// stops being accepted, and the expiry is far from any overflow.
+constexpr long long kMaxExpiresDays = 366;
+
+bool parseDays(const std::string& v, long long& out) {
+  return parseCount(v, out) && out <= kMaxExpiresDays;
+}
+
+std::string invalidValue(const std::string& option, const std::string& value) {
+  std::string text = "Valor inválido para " + option + ": " + value;
+  if (option == "--expires") text += " (de 1 a " + std::to_string(kMaxExpiresDays) + " dias)";
+  return text;
+}
+
 bool parseBool(const std::string& v, bool& out) {
   if (v == "true" || v == "1" || v == "sim" || v == "yes") {
     out = true;
@@ -46,7 +60,7 @@ std::string usage() {
          "  --pagina URL          página onde o jogador baixa o client no navegador\n"
          "  --status-login B, --status-game B, --status-online N   api/status fixo (demo)\n"
          "  --key ARQUIVO         assina o manifesto com esta release.key (fora da árvore!)\n"
-         "  --expires DIAS        validade do manifesto assinado (padrão: 30)\n"
+         "  --expires DIAS        validade do manifesto assinado (padrão: 30, máximo: 366)\n"
          "  --version N           versão do manifesto assinado (padrão: a hora em segundos)\n"
          "  --no-progress         sem barra de progresso\n";
 }
@@ -68,7 +82,7 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
       {"--pagina", [&](auto& v) { return o.pagina = v, true; }},
       {"--url", [&](auto& v) { return o.url = v, true; }},
       {"--key", [&](auto& v) { return o.key = v, true; }},
-      {"--expires", [&](auto& v) { return parseCount(v, o.expiresDays); }},
+      {"--expires", [&](auto& v) { return parseDays(v, o.expiresDays); }},
       {"--version", [&](auto& v) { return parseCount(v, o.version); }},
       {"--status-login", [&](auto& v) { return parseBool(v, o.statusLogin); }},
       {"--status-game", [&](auto& v) { return parseBool(v, o.statusGame); }},
@@ -94,8 +108,7 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
     if (it == takes.end())
       return R::failure(Error::plain("Opção desconhecida: " + a + "\n" + usage()));
     if (i + 1 >= args.size()) return R::failure(Error::plain("Falta o valor de " + a));
-    if (!it->second(args[++i]))
-      return R::failure(Error::plain("Valor inválido para " + a + ": " + args[i]));
+    if (!it->second(args[++i])) return R::failure(Error::plain(invalidValue(a, args[i])));
   }
   if (o.client.empty() || o.out.empty()) {
     return R::failure(Error::plain("--client e --out são obrigatórios.\n" + usage()));

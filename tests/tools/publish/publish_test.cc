@@ -398,5 +398,26 @@ TEST_F(PublishTest, SignsTheManifestBytesWithAVersionThatOnlyGrowsAndAnExpiry) {
   EXPECT_FALSE(readReleaseStamp(box.read("tree/api/launcher")).has_value());
 }
 
+// A year at most; a count of days that would overflow is refused like any
+// other value out of range.
+TEST_F(PublishTest, BoundsTheSignedManifestsLifeToAYear) {
+  ASSERT_TRUE(sh(shq(publisher()) + " keygen --out " + shq(box.path("keys")) + " >/dev/null"));
+  const std::string key = " --key " + shq(box.path("keys/release.key"));
+  for (const char* days : {"367", "0", "-1", "106751991167301", "99999999999999999999"}) {
+    SCOPED_TRACE(days);
+    auto o = publish(key + " --expires " + days);
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(
+        o.output.find(std::string("Valor inválido para --expires: ") + days + " (de 1 a 366 dias)"),
+        std::string::npos)
+        << o.output;
+    EXPECT_FALSE(box.exists("tree"));
+  }
+  auto o = publish(key + " --expires 366");
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_NEAR(static_cast<double>(readReleaseStamp(box.read("tree/api/launcher"))->expires),
+              static_cast<double>(std::time(nullptr) + 366 * 86400), 120.0);
+}
+
 }  // namespace
 }  // namespace vdh
