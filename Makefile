@@ -9,6 +9,9 @@ BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# These builds carry no release keys: they are for development and tests, and
+# say so, since a release build without keys stops (cmake/TrustedKeys.cmake).
+UNSIGNED   := -DVDH_ALLOW_UNSIGNED_UPDATES=ON
 
 .PHONY: all deps build build-asan build-win build-fuzz build-tsan run test test-linux test-asan test-win test-e2e test-win-e2e test-fuzz fuzz tsan format format-check bench clean
 
@@ -18,26 +21,26 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(UNSIGNED) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DVDH_SANITIZE=ON -DVDH_BUILD_APP=OFF >/dev/null
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DVDH_SANITIZE=ON -DVDH_BUILD_APP=OFF $(UNSIGNED) >/dev/null
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 
 build-win: deps
-	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release $(UNSIGNED) >/dev/null
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
 # libFuzzer targets, clang with ASan and UBSan. Warnings stay errors in the
 # ordinary builds; these two look for crashes and races, not warnings.
 build-fuzz: deps
-	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_FUZZ=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF >/dev/null
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_FUZZ=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF $(UNSIGNED) >/dev/null
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 
 # The tests that run threads, under ThreadSanitizer.
 build-tsan: deps
-	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_TSAN=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF >/dev/null
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_TSAN=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF $(UNSIGNED) >/dev/null
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target pure_tests loopback_tests system_tests
 
 run: build

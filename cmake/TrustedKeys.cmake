@@ -4,6 +4,23 @@
 # acts on unsigned manifests as a developer build does.
 set(VDH_TRUSTED_KEYS "" CACHE FILEPATH "File of trusted release public keys, one per line")
 
+# A launcher without keys accepts any server's launcher build and runs it
+# without asking the player: right for development and tests, wrong for
+# players. So a release build needs keys, or the builder's explicit word that
+# it goes without them.
+option(VDH_ALLOW_UNSIGNED_UPDATES
+       "Allow a release build without VDH_TRUSTED_KEYS (it runs any server's launcher build)" OFF)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" vdh_build_type)
+if(vdh_build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$" AND NOT VDH_TRUSTED_KEYS
+   AND NOT VDH_ALLOW_UNSIGNED_UPDATES)
+  message(FATAL_ERROR
+    "A ${CMAKE_BUILD_TYPE} build needs the community's release keys: pass "
+    "-DVDH_TRUSTED_KEYS=/path/to/trusted-keys.txt (one release.pub line per key; README.md, "
+    "\"Signing your releases\"). Without keys the launcher accepts any server's launcher build "
+    "and runs it without asking. To build it anyway, for development and tests only, pass "
+    "-DVDH_ALLOW_UNSIGNED_UPDATES=ON.")
+endif()
+
 # Writes `output`, the source of builtInTrustedKeys() listing the keys in
 # `keys_file` ("" for none).
 function(vdh_trusted_keys_source keys_file output)
