@@ -1,5 +1,6 @@
 // The header and the status strip: language flags and their hint, link buttons (with the
-// Discord address from the community server), and the server status with its refresh.
+// Discord address from the community server), the mark of a build without release keys, and
+// the server status with its refresh.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveUi, serveCommunity, launchBrowser, openPage, probe, initInfo } from './harness.mjs';
@@ -173,6 +174,29 @@ describe('link buttons', () => {
       assert.equal(await p.text('#stage'), 'Client atualizado.');
     } finally {
       await p.close();
+    }
+  });
+});
+
+describe('release keys', () => {
+  const TITLE = 'Este launcher foi compilado sem chave de assinatura: as atualizações do launcher não são verificadas, e ele aceita e executa qualquer versão que o servidor publicar. Serve só para desenvolvimento e testes.';
+  const cases = [
+    // vdhInit's signedReleases, then whether the mark shows
+    [undefined, true],
+    [false, true],
+    [true, false],
+  ];
+  test('a build without release keys carries the unsigned mark and its explanation', async () => {
+    for (const [signedReleases, shown] of cases) {
+      const p = await openPage(browser, ui, { vdhInit: initInfo({ signedReleases }) });
+      try {
+        const mark = p.page.locator('#unsigned');
+        assert.deepEqual([signedReleases, await mark.isVisible()], [signedReleases, shown]);
+        assert.equal(await mark.textContent(), 'Versão sem assinatura');
+        assert.equal(await mark.getAttribute('title'), TITLE);
+      } finally {
+        await p.close();
+      }
     }
   });
 });

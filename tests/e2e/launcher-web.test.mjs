@@ -110,6 +110,8 @@ test('a current client is ready to play, with its news', async () => {
     assert.match(news, /Linha <b>2<\/b>/);
     assert.match(news, /Só título/);
     await page.waitForFunction(() => document.getElementById('t-online').textContent === '7');
+    // This build has no release keys, and says so.
+    assert.equal(await page.locator('#unsigned').isVisible(), true);
     assert.deepEqual(errors, []);
   } finally {
     await finish(w, context);

@@ -1,7 +1,8 @@
 // A signed release end to end: the publisher signs the tree with a release
 // key, nginx serves it, and the web build compiled with that key
-// (vordhelm-launcher-web-signed) updates the client in Chromium. A tree
-// republished without the key is then refused, with nothing downloaded.
+// (vordhelm-launcher-web-signed) updates the client in Chromium, with no
+// unsigned mark. A tree republished without the key is then refused, with
+// nothing downloaded.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
@@ -64,6 +65,7 @@ test('a signed tree updates the client; an unsigned one is refused', async () =>
     await page.goto(await host.address);
     await waitStage(page, 'Atualização concluída: 1 arquivo(s) atualizados.');
     assert.equal(await readFile(join(root, 'jogo', 'Maps', 'a.map'), 'utf8'), 'mapa novo');
+    assert.equal(await page.locator('#unsigned').isVisible(), false);
 
     await put(join(root, 'release', 'Maps', 'a.map'), 'mapa sem assinatura');
     publish(root);

@@ -17,6 +17,7 @@
 #include "launcher/play/play.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/server_get.h"
+#include "launcher/update/manifest_trust.h"
 #include "launcher/update/update_run.h"
 
 namespace vdh {
@@ -218,6 +219,8 @@ Json jsInit(Launcher& l) {
       {"instalarEm", pastaSugerida(l)},
       {"idiomas", idiomasDisponiveis(l)},
       {"idioma", idioma(l)},
+      // Without release keys the page marks the build as unsigned.
+      {"signedReleases", signedReleases(l)},
   };
 }
 

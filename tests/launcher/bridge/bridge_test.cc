@@ -155,7 +155,7 @@ TEST_F(Bridge, InitDescribesTheClientAndTheLanguage) {
   std::vector<std::string> keys;
   for (auto& [k, v] : bare.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"server", "clientOk", "client", "oldClient",
-                                            "instalarEm", "idiomas", "idioma"}));
+                                            "instalarEm", "idiomas", "idioma", "signedReleases"}));
   EXPECT_EQ(bare["server"], server.origin());
   EXPECT_EQ(bare["clientOk"], false);
   EXPECT_EQ(bare["client"], "");
@@ -173,6 +173,14 @@ TEST_F(Bridge, InitDescribesTheClientAndTheLanguage) {
   EXPECT_EQ(full["client"], tree.clientRoot());
   EXPECT_EQ(full["idiomas"], true);
   EXPECT_EQ(full["idioma"], "en");
+}
+
+// The page marks a build without release keys and reads "/api/config" only there.
+TEST_F(Bridge, InitSaysWhetherTheBuildHasReleaseKeys) {
+  l.trustedKeys.clear();
+  EXPECT_EQ(answerValue(view.call("vdhInit", "[]"))["signedReleases"], false);
+  l.trustedKeys = {"MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE"};
+  EXPECT_EQ(answerValue(view.call("vdhInit", "[]"))["signedReleases"], true);
 }
 
 TEST_F(Bridge, StatusFoldsEveryFailureIntoUnreachable) {
