@@ -147,6 +147,7 @@ class ManifestReader final : public JsonEventReader {
     if (sameKey(key_, "news")) return list(v, In::News);
     if (sameKey(key_, "launcher")) return optionalRecord(v, manifest.Launcher, In::Launcher);
     if (sameKey(key_, "client")) return optionalRecord(v, manifest.Client, In::Client);
+    if (sameKey(key_, "discord")) return readText(v, manifest.Discord);
     return unknown(v);
   }
 

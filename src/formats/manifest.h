@@ -30,6 +30,8 @@ struct Manifest {
   std::optional<RemoteFile> Launcher;
   std::vector<std::string> News;  // each entry as JSON text, handed to the page unchanged
   std::optional<ClientPkg> Client;
+  // The community's Discord address for the page; "" when the manifest has none.
+  std::string Discord;
 };
 
 // Decodes the first JSON value of `body`; keys match without regard to case;

@@ -93,7 +93,7 @@ function standIn(initial) {
   window.__answers = initial;
   window.__pending = {};
   window.__settle = (name, value) => window.__pending[name].shift()(value);
-  const events = ['onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onNeedClient',
+  const events = ['onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onLinks', 'onNeedClient',
     'onInstall', 'onInstallError', 'onInstalled', 'onFolder'];
   const names = ['vdhInit', 'vdhUpdate', 'vdhPlay', 'vdhOpen', 'vdhStatus', 'vdhIdioma',
     'vdhInstalar', 'vdhCancelar', 'vdhEscolherPasta'];

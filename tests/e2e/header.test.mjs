@@ -1,6 +1,6 @@
 // The header and the status strip: language flags and their hint, link buttons (with the
-// Discord address from the community server), the mark of a build without release keys, and
-// the server status with its refresh.
+// Discord address from the manifest or, in a build without release keys, the community
+// server), the mark of a build without release keys, and the server status with its refresh.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveUi, serveCommunity, launchBrowser, openPage, probe, initInfo } from './harness.mjs';
@@ -197,6 +197,38 @@ describe('release keys', () => {
       } finally {
         await p.close();
       }
+    }
+  });
+
+  test('with release keys Discord opens the signed manifest\'s link and "/api/config" is never asked', async () => {
+    Object.assign(community.state, { body: '{"discord":"https://discord.gg/falso"}', cors: true, status: 200, gate: null });
+    const hits = community.state.hits;
+    const p = await openPage(browser, ui, { vdhInit: initInfo({ server: community.origin, signedReleases: true }) });
+    try {
+      await p.page.click('#l-discord');
+      await p.raise('onLinks', { discord: 'https://discord.gg/assinado' });
+      await p.page.click('#l-discord');
+      await p.page.waitForTimeout(200); // room for a request that must not come
+      assert.deepEqual((await p.calls('vdhOpen')).map(a => a[0]),
+        [community.origin + '/#comunidade', 'https://discord.gg/assinado']);
+      assert.equal(community.state.hits, hits);
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('without release keys the manifest\'s link comes before "/api/config"\'s', async () => {
+    Object.assign(community.state, { body: '{"discord":"https://discord.gg/config"}', cors: true, status: 200, gate: null });
+    const p = await openPage(browser, ui, { vdhInit: initInfo({ server: community.origin }) });
+    try {
+      await p.page.waitForFunction(() => discord !== '');
+      await p.page.click('#l-discord');
+      await p.raise('onLinks', { discord: 'https://discord.gg/manifesto' });
+      await p.page.click('#l-discord');
+      assert.deepEqual((await p.calls('vdhOpen')).map(a => a[0]),
+        ['https://discord.gg/config', 'https://discord.gg/manifesto']);
+    } finally {
+      await p.close();
     }
   });
 });

@@ -1,7 +1,8 @@
 // A signed release end to end: the publisher signs the tree with a release
 // key, nginx serves it, and the web build compiled with that key
 // (vordhelm-launcher-web-signed) updates the client in Chromium, with no
-// unsigned mark. A tree republished without the key is then refused, with
+// unsigned mark and the Discord link of the signed manifest, never the one of
+// "/api/config". A tree republished without the key is then refused, with
 // nothing downloaded.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -49,7 +50,9 @@ test('a signed tree updates the client; an unsigned one is refused', async () =>
   }
   await put(join(root, 'release', 'Maps', 'a.map'), 'mapa novo');
   await put(join(root, 'jogo', 'Maps', 'a.map'), 'mapa velho');
-  publish(root, '--key', key);
+  publish(root, '--key', key, '--discord', 'https://discord.gg/assinado');
+  // Whoever holds the web host can change what no signature covers.
+  await writeFile(join(root, 'tree', 'api', 'config'), '{"discord": "https://discord.gg/falso"}');
   const nginx = serve(root);
   const exe = join(root, 'launcher', 'vordhelm-launcher-web');
   await mkdir(dirname(exe), { recursive: true });
@@ -66,6 +69,13 @@ test('a signed tree updates the client; an unsigned one is refused', async () =>
     await waitStage(page, 'Atualização concluída: 1 arquivo(s) atualizados.');
     assert.equal(await readFile(join(root, 'jogo', 'Maps', 'a.map'), 'utf8'), 'mapa novo');
     assert.equal(await page.locator('#unsigned').isVisible(), false);
+    // Discord opens the signed manifest's link: the browser's opener is replaced by a recorder.
+    await page.evaluate(() => {
+      window.opened = [];
+      window.vdhOpen = url => (window.opened.push(url), Promise.resolve());
+    });
+    await page.locator('#l-discord').click();
+    assert.deepEqual(await page.evaluate(() => window.opened), ['https://discord.gg/assinado']);
 
     await put(join(root, 'release', 'Maps', 'a.map'), 'mapa sem assinatura');
     publish(root);
@@ -76,6 +86,7 @@ test('a signed tree updates the client; an unsigned one is refused', async () =>
     assert.equal(await readFile(join(root, 'jogo', 'Maps', 'a.map'), 'utf8'), 'mapa novo');
     const log = await readFile(join(root, 'nginx', 'access.log'), 'utf8');
     assert.equal(log.match(/GET \/atualizacoes\//g).length, 1, log);
+    assert.doesNotMatch(log, /GET \/api\/config/);
   } finally {
     await context.close();
     await host.stop();

@@ -34,7 +34,7 @@ describe('start sequence', () => {
       await p.shot('starting');
       assert.deepEqual(await p.page.evaluate(() => window.__calls.map(c => c.name)), ['vdhInit']);
       assert.deepEqual(await p.page.evaluate(() => window.__handlersAtFirstCall), [
-        'onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onNeedClient',
+        'onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onLinks', 'onNeedClient',
         'onInstall', 'onInstallError', 'onInstalled', 'onFolder']);
 
       await p.settle('vdhInit', initInfo({ server: community.origin }));

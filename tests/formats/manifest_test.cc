@@ -144,6 +144,27 @@ TEST(DecodeManifest, TakesTheWholeSignedRange) {
   EXPECT_EQ(got.value.Files[1].Size, INT64_MAX);
 }
 
+TEST(DecodeManifest, ReadsTheDiscordAddressAndRefusesOneThatIsNoText) {
+  const struct {
+    const char* body;
+    const char* discord;  // nullptr: the manifest is refused
+  } cases[] = {
+      {R"({"discord": "https://discord.gg/vdh", "files": []})", "https://discord.gg/vdh"},
+      {R"({"DisCord": "https://discord.gg/vdh"})", "https://discord.gg/vdh"},
+      {R"({"discord": null})", ""},
+      {R"({"files": [{"discord": "https://x"}], "client": {"discord": "https://y"}})", ""},
+      {R"({"discord": 5})", nullptr},
+      {R"({"discord": {"url": "https://discord.gg/vdh"}})", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = decodeManifest(c.body);
+    ASSERT_EQ(got.ok(), c.discord != nullptr) << c.body;
+    if (c.discord) {
+      EXPECT_EQ(got.value.Discord, c.discord) << c.body;
+    }
+  }
+}
+
 TEST(IsWebAddress, TakesOnlyLowerCaseSchemes) {
   struct Case {
     const char* text;

@@ -27,6 +27,8 @@ std::string manifestJson(const Release& r, const Options& o) {
   m["files"] = files;
   if (r.launcher) m["launcher"] = fileJson(*r.launcher);
   m["news"] = r.news;
+  // Signed with the rest: the one outside link a launcher with release keys follows.
+  if (!o.discord.empty()) m["discord"] = o.discord;
   J client = fileJson(r.package);
   client["unpacked"] = r.unpacked;
   if (!o.url.empty()) client["url"] = o.url;

@@ -54,7 +54,7 @@ std::string usage() {
          "  --news ARQUIVO        notícias: um array JSON de {date, title, text}\n"
          "  --system PASTA        pasta de sistema do client (padrão: system)\n"
          "  --server-name NOME    nome do servidor em api/status e api/config\n"
-         "  --discord URL         endereço do Discord em api/config\n"
+         "  --discord URL         endereço do Discord (no manifesto e em api/config)\n"
          "  --package-name NOME   nome do pacote em download/ (padrão: Q4Vordhelm)\n"
          "  --url URL             baixar o pacote deste endereço absoluto\n"
          "  --pagina URL          página onde o jogador baixa o client no navegador\n"

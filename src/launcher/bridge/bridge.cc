@@ -219,7 +219,8 @@ Json jsInit(Launcher& l) {
       {"instalarEm", pastaSugerida(l)},
       {"idiomas", idiomasDisponiveis(l)},
       {"idioma", idioma(l)},
-      // Without release keys the page marks the build as unsigned.
+      // Without release keys the page marks the build and still reads the
+      // links of "/api/config", which no signature covers.
       {"signedReleases", signedReleases(l)},
   };
 }

@@ -62,6 +62,13 @@ void announceNews(Launcher& l, const Manifest& m) {
   l.emit("onNews", list);
 }
 
+// The page's outside links come from the manifest acted on, which a build
+// with release keys has checked.
+void announceLinks(Launcher& l, const Manifest& m) {
+  if (m.Discord.empty()) return;
+  l.emit("onLinks", Json{{"discord", m.Discord}});
+}
+
 bool sameHash(const std::string& a, const std::string& b) {
   return equalFold(a, b);
 }
@@ -92,6 +99,7 @@ void run(Launcher& l, bool full) {
   auto manifest = fetchManifest(l);
   if (!manifest) return;
   announceNews(l, *manifest);
+  announceLinks(l, *manifest);
   if (replacedItself(l, *manifest)) return;
 
   const std::string clientDir = l.clientDir();

@@ -121,6 +121,7 @@ TEST_F(PublishTest, WritesATreeTheLauncherUnderstands) {
   ASSERT_TRUE(
       sh("unzip -q tree/download/Cliente.zip -d unpacked && diff -r client unpacked", box.dir()));
 
+  EXPECT_EQ(m.value.Discord, "https://discord.gg/vdh");
   auto config = nlohmann::json::parse(box.read("tree/api/config"));
   EXPECT_EQ(config["discord"], "https://discord.gg/vdh");
   auto status = nlohmann::json::parse(box.read("tree/api/status"));
