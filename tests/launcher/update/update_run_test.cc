@@ -335,6 +335,57 @@ TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunKeepingWhatCameBefore) {
   EXPECT_FALSE(saved.contains("A\\two.u"));
 }
 
+// Each fault of a file's answer ends its attempts with the fault's own
+// message, a body longer than the list says as soon as it shows and one that
+// trickles under the floor rate once the floor window is out, while a slow but
+// steady body arrives whole.
+TEST_F(UpdateRunTest, FileAnswerFaultsEndTheRunWithTheirMessage) {
+  l.settings.downloads = 1;
+  l.timings.downloadStall = 1000ms;
+  l.timings.downloadFloorWindow = 400ms;
+  const std::string content(20000, 'c');
+  const std::string longer = content + std::string(100000, 'x');
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string last;
+    std::chrono::milliseconds within;  // all three attempts
+  };
+  const std::string corrupted = "O arquivo A/one.u chegou corrompido. Tente de novo.";
+  const Case cases[] = {
+      {"longer, and says so", Reply::ok(longer).stallAt(content.size() + 1), corrupted, 1000ms},
+      {"longer, unannounced", Reply::ok(longer).withoutLength().stallAt(content.size() + 1),
+       corrupted, 1000ms},
+      // Passes the stall rule, and would take 6 s an attempt.
+      {"under the floor rate (3 KB/s)", Reply::ok(content).drip(1100, 350ms),
+       "A conexão caiu ao baixar A/one.u. Tente de novo.", 4500ms},
+      {"server error", Reply::withStatus(503),
+       "O servidor falhou ao enviar A/one.u (erro 503). Tente de novo mais tarde.", 1000ms},
+      {"slow but steady (40 KB/s)", Reply::ok(content).drip(2048, 50ms), "", 2000ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish({{"A/one.u", content, "", false}});
+    server.serve("/atualizacoes/A/one.u", c.reply);
+    const int hitsBefore = server.hits("/atualizacoes/A/one.u");
+    const auto started = std::chrono::steady_clock::now();
+    auto lines = run();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, c.within);
+    if (c.last.empty()) {
+      EXPECT_EQ(lines.back(),
+                ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
+      EXPECT_EQ(box.read("client/A/one.u"), content);
+      continue;
+    }
+    EXPECT_EQ(lines.back(), ev("onDone", false, c.last));
+    EXPECT_EQ(server.hits("/atualizacoes/A/one.u") - hitsBefore, 3);
+    EXPECT_FALSE(box.exists("client/A/one.u"));
+    EXPECT_FALSE(box.exists("client/A/one.u.part"));
+    server.release();
+  }
+}
+
 TEST_F(UpdateRunTest, ProgressFallsBackWhenAnAttemptIsDiscarded) {
   publish({{"A/one.u", "12345", "", false}});
   server.serve("/atualizacoes/A/one.u", {Reply::ok("12345").cutAfter(2), Reply::ok("12345")});
