@@ -99,6 +99,7 @@ void run(Launcher& l, bool full) {
     l.emit("onNeedClient", infoInstalacao(l, &*manifest));
     return;
   }
+  l.cache.useFolder(clientDir);
   if (full) l.cache.reset();
 
   auto stale = checkPass(l, clientDir, manifest->Files);

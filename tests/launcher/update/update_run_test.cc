@@ -139,6 +139,50 @@ TEST_F(UpdateRunTest, UpToDateClientIsVerifiedThroughTheCache) {
   EXPECT_EQ(hashed, 4) << "a full check hashes every file again";
 }
 
+// The cache vouches for the files of the folder it was recorded in only: a
+// client installed into another folder with the data folder kept, whose file
+// has the name, size and time of one recorded, is read again, and a forged one
+// replaced, whether the cache is the one in memory, the one read back from
+// arquivos.json or one written by an older launcher, which names no folder.
+TEST_F(UpdateRunTest, CacheVouchesOnlyForTheFolderItWasRecordedIn) {
+  publish({{"System/a.u", "abc"}});
+  EXPECT_EQ(run().back(), kUpToDate);
+  l.cache.load(box.path("data/arquivos.json"));
+  EXPECT_EQ(run().back(), kUpToDate);
+  EXPECT_EQ(hashed, 1) << "read back, it still holds for its folder";
+
+  const std::string file = box.path("data/arquivos.json");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"in memory", [] {}},
+      {"read back", [&] { l.cache.load(file); }},
+      {"written by an older launcher",
+       [&] {
+         Json doc = Json::parse(box.read("data/arquivos.json"));
+         doc.erase(":launcher");
+         box.write("data/arquivos.json", doc.dump());
+         l.cache.load(file);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    l.setClientDir(box.path("client"));
+    EXPECT_EQ(run().back(), kUpToDate);
+    std::error_code ec;
+    fs::remove_all(toPath(box.path("other")), ec);
+    box.write("other/system/q4.exe", "game");
+    box.write("other/system/vdh_client.ini", "");
+    const std::string forged = box.write("other/System/a.u", "xyz");
+    ASSERT_TRUE(setFileTimeNs(forged, statFile(box.path("client/System/a.u")).value.mtimeNs));
+    c.arrange();
+    l.setClientDir(box.path("other"));
+    EXPECT_EQ(run().back(), ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
+    EXPECT_EQ(box.read("other/System/a.u"), "abc");
+  }
+}
+
 TEST_F(UpdateRunTest, DeletedFileIsDownloadedAgain) {
   publish({{"System/a.u", "abc"}, {"Maps\\b.unr", "xyzw", "", false}});
   EXPECT_EQ(run(),
