@@ -105,6 +105,7 @@ void run(Launcher& l, bool full) {
   auto stale = checkPass(l, clientDir, manifest->Files);
   l.saveCache();
   if (stale.empty()) {
+    l.verification.verified(clientDir);
     l.emit("onDone", true, "Seu client está atualizado.");
     return;
   }
@@ -113,6 +114,7 @@ void run(Launcher& l, bool full) {
     return;
   }
   l.saveCache();
+  l.verification.verified(clientDir);
   l.emit("onDone", true,
          "Atualização concluída: " + std::to_string(stale.size()) + " arquivo(s) atualizados.");
 }
@@ -121,6 +123,8 @@ void run(Launcher& l, bool full) {
 
 void update(Launcher& l, bool full) {
   if (!l.work.tryBegin()) return;
+  // Whatever ends this run but a verified client leaves Play refused.
+  l.verification.clear();
   run(l, full);
   l.work.end();
 }

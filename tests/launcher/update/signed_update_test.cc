@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "formats/release_stamp.h"
 #include "launcher/install/install_task.h"
+#include "launcher/play/play.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/accepted_version.h"
 #include "launcher/update/update_run.h"
@@ -287,6 +288,49 @@ TEST_F(SignedUpdateTest, OwnFilesAreNoTargetsAndAnUnsignedBuildActsAsBefore) {
                                              ev("onProgress", 5, 5), kUpdated}));
   EXPECT_EQ(requested(), (std::set<std::string>{"/api/launcher", "/atualizacoes/System/a.u"}));
   EXPECT_FALSE(box.exists("client/launcher.ini"));
+}
+
+// Play starts only the client the last run verified: a run that refused,
+// could not read or could not fetch the manifest, or failed a download takes
+// back what the run before it verified.
+TEST_F(SignedUpdateTest, PlayWaitsForARunThatVerifiedTheClient) {
+  l.w = nullptr;  // no window to close after the start
+  box.write("client/system/q4.exe", "#!/bin/sh\n");
+  chmod(box.path("client/system/q4.exe").c_str(), 0755);
+  const std::string notVerified =
+      "O client do Q4 Vord Helm não foi verificado. Clique em Verificar arquivos.";
+  const std::string body = manifest(5000);
+  const std::string signature = sign(body);
+  const std::string unreadable = manifest(5000, {{"files", "System/a.u"}});
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"manifest refused", [&] { serve(body, sign(body, "other")); }},
+      {"manifest unreadable", [&] { serve(unreadable, sign(unreadable)); }},
+      {"manifest not fetched", [&] { server.serve("/api/launcher", Reply::withStatus(404)); }},
+      {"a download failed",
+       [&] {
+         box.write("client/System/a.u", "old");
+         server.serve("/atualizacoes/System/a.u", Reply::withStatus(404));
+       }},
+  };
+  EXPECT_EQ(play(l), notVerified) << "no run yet";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.serve("/atualizacoes/System/a.u", Reply::ok("fresh"));
+    serve(body, signature);
+    ASSERT_TRUE(run().back().starts_with("onDone [true,"));
+    c.arrange();
+    ASSERT_TRUE(run().back().starts_with("onDone [false,"));
+    EXPECT_EQ(play(l), notVerified);
+  }
+  EXPECT_TRUE(starter.started.empty());
+  server.serve("/atualizacoes/System/a.u", Reply::ok("fresh"));
+  serve(body, signature);
+  EXPECT_EQ(run().back(), kUpdated);
+  EXPECT_EQ(play(l), "");
+  EXPECT_EQ(starter.started.size(), 1u);
 }
 
 }  // namespace
