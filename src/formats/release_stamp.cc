@@ -35,4 +35,10 @@ std::optional<ReleaseStamp> readReleaseStamp(const std::string& body) {
   return s;
 }
 
+int64_t signedTime(const ReleaseStamp& s) {
+  const bool publishTime =
+      s.version > 0 && s.version < s.expires && s.expires - s.version <= kLongestValiditySeconds;
+  return publishTime ? s.version : 0;
+}
+
 }  // namespace vdh

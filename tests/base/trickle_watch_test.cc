@@ -1,11 +1,13 @@
 // The stall rule on its own: less than 1 KiB within the stall time ends the
 // attempt, whether nothing arrives or a byte drips now and then, while a slow
-// but steady flow is left alone, and stopping the watch ends it at once.
+// but steady flow is left alone, and stopping the watch ends it at once. With
+// a floor, so does a flow that passes the stall rule but averages too little.
 
 #include "base/trickle_watch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -26,11 +28,12 @@ struct Flow {
 };
 
 // Feeds the watch for four stall times; how long after the start it fired, if it did.
-std::optional<Clock::duration> watchFlow(const Flow& f) {
+std::optional<Clock::duration> watchFlow(const Flow& f, const TrickleRule& rule = {kStall}) {
   std::atomic<bool> fired{false};
   std::atomic<Clock::rep> firedAt{0};
   const auto start = Clock::now();
-  TrickleWatch watch(kStall, [&] {
+  TrickleWatch watch(rule, [&] {
+    EXPECT_FALSE(fired) << "fired twice";
     firedAt = (Clock::now() - start).count();
     fired = true;
   });
@@ -59,6 +62,26 @@ TEST(TrickleWatch, EndsSilenceAndDripsWithinAboutOneStallTimeAndLeavesSteadyFlow
     EXPECT_GE(*fired, kStall);
     // Generous for a loaded machine and wine; the old rule fired at the limit too.
     EXPECT_LT(*fired, 2 * kStall);
+  }
+}
+
+// 12 KiB due in every 300 ms window (40 KiB/s), checked as bytes arrive.
+TEST(TrickleWatch, FloorEndsAFlowThatPassesTheStallRuleButAveragesTooLittle) {
+  constexpr auto kWindow = 300ms;
+  const TrickleRule rule{kStall, kWindow, 40 * 1024};
+  const Flow flows[] = {
+      {"1100 bytes every 40 ms", 1100, 40ms, true},
+      {"4 KiB every 150 ms", 4096, 150ms, true},
+      {"8 KiB every 10 ms", 8192, 10ms, false},
+      {"silence", 0, 10ms, true},  // the stall rule's, at the stall time
+  };
+  for (const auto& f : flows) {
+    SCOPED_TRACE(f.name);
+    auto fired = watchFlow(f, rule);
+    EXPECT_EQ(fired.has_value(), f.stalls);
+    if (!fired) continue;
+    EXPECT_GE(*fired, std::min<Clock::duration>(kStall, kWindow));
+    EXPECT_LT(*fired, 2 * kWindow);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/trickle_watch.h"
 #include "base/url.h"
+#include "launcher/session/download_rule.h"
 #include "launcher/session/launcher.h"
 #include "ports/http.h"
 
@@ -125,7 +126,8 @@ class ChunkSink final : public HttpSink {
                     },
                     GatherSizes{.eager = true});
     auto chunk = chunk_;
-    timer_ = std::make_unique<TrickleWatch>(l_.timings.packageStall, [chunk] { chunk->cancel(); });
+    timer_ = std::make_unique<TrickleWatch>(downloadRule(l_, l_.timings.packageStall, 1),
+                                            [chunk] { chunk->cancel(); });
     return true;
   }
 

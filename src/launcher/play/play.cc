@@ -40,7 +40,12 @@ std::string play(Launcher& l) {
   if (l.work.isWorking()) return "Aguarde a atualização terminar.";
   if (!clientOk(l))
     return "O client do Q4 Vord Helm não está instalado. Clique em Instalar client.";
-  std::string pasta = joinPath(l.clientDir(), l.settings.sysDir);
+  const std::string clientDir = l.clientDir();
+  // Only files an update run checked against the server's list are started:
+  // after a failed run some may be stale, missing or not the server's at all.
+  if (!l.verification.covers(clientDir))
+    return "O client do Q4 Vord Helm não foi verificado. Clique em Verificar arquivos.";
+  std::string pasta = joinPath(clientDir, l.settings.sysDir);
   std::string exe = joinPath(pasta, "q4.exe");
   l.flushes.drain();
   if (auto e = aplicarIdioma(l, idioma(l)); e.failed()) return e.text;

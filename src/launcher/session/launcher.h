@@ -10,6 +10,7 @@
 
 #include "formats/launcher_ini.h"
 #include "launcher/session/answer_limits.h"
+#include "launcher/session/client_verification.h"
 #include "launcher/session/launcher_data_store.h"
 #include "launcher/session/timings.h"
 #include "launcher/session/work_gate.h"
@@ -43,6 +44,7 @@ struct Launcher {
   std::vector<std::string> trustedKeys = builtInTrustedKeys();
 
   WorkGate work;
+  ClientVerification verification;
   HashCache cache;
   // After cache and dataDir, which it uses until it stops.
   FlushBehind flushes{cache, [this] { saveCache(); }};

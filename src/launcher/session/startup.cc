@@ -9,6 +9,7 @@
 #include "launcher/bridge/bridge.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/session/data_folder.h"
+#include "launcher/session/download_rule.h"
 #include "launcher/session/embedded_page.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
@@ -36,7 +37,7 @@ void prepare(Launcher& l) {
   readIni(l, launcherIniIn(l.exeDir));
   l.http = capBandwidth(
       l.platform.createHttp({l.timings.connectTimeout, l.timings.responseHeaderTimeout}),
-      l.settings.limiteKbps * 1024);
+      capBytesPerSecond(l.settings));
   l.dataDir = dataFolder(l.platform, l.exeDir);
   makeDirs(l.dataDir);
   l.cache.load(hashCacheFile(l.dataDir));

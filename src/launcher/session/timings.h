@@ -16,6 +16,7 @@ struct Timings {
   milliseconds downloadRetryPause{2000};      // after each failed file download attempt
   milliseconds downloadStall{60000};          // file download under 1 KiB in this time
   milliseconds packageStall{60000};           // package chunk under 1 KiB in this time
+  milliseconds downloadFloorWindow{120000};   // any download under its floor rate in this time
   milliseconds packageBackoffStep{4000};      // wait = step × consecutive failures
   milliseconds meterGate{250};                // least time between two progress events
   milliseconds downloadGate{100};     // update run, several files at once: between two onProgress

@@ -11,14 +11,13 @@
 #include "base/rate_gate.h"
 #include "base/text.h"
 #include "launcher/install/size_text.h"
+#include "launcher/session/download_rule.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/file_download.h"
 
 namespace vdh {
 
 namespace {
-
-constexpr int kMostAtOnce = 16;
 
 std::string downloadStage(size_t k, size_t m, const std::string& path) {
   return "Baixando " + std::to_string(k) + " de " + std::to_string(m) + ": " + path;
@@ -76,7 +75,8 @@ class Pass {
         l_.emit("onStage", downloadStage(k + 1, files_.size(), files_[k].path));
       }
       const PendingFile& f = files_[k];
-      Error err = download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_);
+      Error err =
+          download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_, f.size);
       std::lock_guard lock(mu_);
       --inFlight_;
       busy_.erase(lowerText(f.cacheKey));
@@ -134,7 +134,7 @@ std::string passPreview(size_t count, int64_t bytes) {
 }
 
 Error downloadPass(Launcher& l, const std::vector<PendingFile>& files) {
-  const int atOnce = std::clamp(l.settings.downloads, 1, kMostAtOnce);
+  const int atOnce = downloadsAtOnce(l.settings);
   // One file says all in its own stage: "Baixando 1 de 1: …".
   if (atOnce > 1 && files.size() > 1) {
     int64_t bytes = 0;

@@ -11,6 +11,7 @@
 #include "base/space_reserve.h"
 #include "base/text.h"
 #include "base/trickle_watch.h"
+#include "launcher/session/download_rule.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/side_files.h"
 #include "ports/http.h"
@@ -40,24 +41,33 @@ std::string lowerAscii(std::string s) {
 // Streams the body of a 200 answer into the side file and the digest.
 class SideFileSink final : public HttpSink {
  public:
-  enum class Failure { None, Open, Write };
+  enum class Failure { None, Open, Write, TooLong };
 
-  SideFileSink(std::string destination, const DownloadProgress& progress)
+  // A body longer than `mostBytes`, when given, is refused as soon as it shows.
+  SideFileSink(std::string destination, const DownloadProgress& progress,
+               std::optional<int64_t> mostBytes)
       : destination_(std::move(destination)),
         side_(sideFileOf(destination_)),
-        progress_(progress) {}
+        progress_(progress),
+        mostBytes_(mostBytes) {}
 
   // Cancels `attempt` when the body stalls or trickles.
-  void watch(std::chrono::milliseconds stallTime, CancelPtr attempt) {
-    stallTime_ = stallTime;
+  void watch(const TrickleRule& rule, CancelPtr attempt) {
+    rule_ = rule;
     attempt_ = std::move(attempt);
   }
 
   bool onResponse(int status, const Headers& headers) override {
+    status_ = status;
     if (status != 200) return false;
     answered_ = true;
+    const auto length = declaredLength(headers);
+    if (length && mostBytes_ && *length > *mostBytes_) {
+      failure_ = Failure::TooLong;
+      return false;
+    }
     auto attempt = attempt_;
-    watch_ = std::make_unique<TrickleWatch>(stallTime_, [attempt] { attempt->cancel(); });
+    watch_ = std::make_unique<TrickleWatch>(rule_, [attempt] { attempt->cancel(); });
     // A folder that cannot be made shows up as the side file failing to open.
     makeDirs(parentDir(destination_));
     // Unbuffered: the writer already hands it whole buffers, each one write.
@@ -67,9 +77,7 @@ class SideFileSink final : public HttpSink {
       failure_ = Failure::Open;
       return false;
     }
-    if (auto length = declaredLength(headers); length && *length >= kReserveFrom) {
-      reserveSpace(side_, static_cast<uint64_t>(*length));
-    }
+    if (length && *length >= kReserveFrom) reserveSpace(side_, static_cast<uint64_t>(*length));
     writer_.emplace([this](const char* data, size_t k) { return writeSide(data, k); },
                     [this](const char* data, size_t k) { sha_.update(data, k); });
     return true;
@@ -77,6 +85,10 @@ class SideFileSink final : public HttpSink {
 
   bool onBody(const char* data, size_t n) override {
     if (n == 0) return true;
+    if (mostBytes_ && static_cast<int64_t>(n) > *mostBytes_ - reported_) {
+      failure_ = Failure::TooLong;
+      return false;
+    }
     if (writer_->add(data, n).failed()) {
       failure_ = Failure::Write;
       return false;
@@ -99,6 +111,7 @@ class SideFileSink final : public HttpSink {
   }
 
   bool answered() const { return answered_; }
+  int status() const { return status_; }
   Failure failure() const { return failure_; }
   const std::string& side() const { return side_; }
 
@@ -135,16 +148,33 @@ class SideFileSink final : public HttpSink {
   std::string destination_;
   std::string side_;
   const DownloadProgress& progress_;
-  std::chrono::milliseconds stallTime_{0};
+  const std::optional<int64_t> mostBytes_;
+  TrickleRule rule_;
   CancelPtr attempt_;
   std::unique_ptr<TrickleWatch> watch_;
   std::fstream out_;
   Sha256 sha_;
   std::optional<GatherWriter> writer_;  // after out_ and sha_, which it uses
   int64_t reported_ = 0;
+  int status_ = 0;
   bool answered_ = false;
   Failure failure_ = Failure::None;
 };
+
+Error corrupted(const std::string& path) {
+  return Error::plain(say("O arquivo %s chegou corrompido. Tente de novo.", path));
+}
+
+// The player can do nothing about a server that fails, but wait for it.
+bool isServerFailure(int status) {
+  return status >= 500 && status <= 599;
+}
+
+Error serverFailed(const std::string& path, int status) {
+  return Error::plain(say("O servidor falhou ao enviar %s (erro " + std::to_string(status) +
+                              "). Tente de novo mais tarde.",
+                          path));
+}
 
 // Renaming over the destination replaces it in one step, so a failure leaves
 // the old file where it was instead of deleting it first. Only an empty
@@ -171,7 +201,7 @@ void recordPlaced(Launcher& l, const std::string& key, const std::string& destin
 Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
                    const std::string& sha256, const DownloadProgress& progress,
                    const std::string& destination, const std::optional<std::string>& record,
-                   const CancelPtr& cancel) {
+                   const CancelPtr& cancel, std::optional<int64_t> size) {
   auto failed = [&path] {
     return Error::plain(say("Falha ao baixar %s. Verifique sua internet e tente de novo.", path));
   };
@@ -179,8 +209,8 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
 
   // A child of the caller's context, so that cancelling the caller ends it too.
   CancelPtr attempt = cancel ? cancel->child() : CancelContext::root();
-  SideFileSink sink(destination, progress);
-  sink.watch(l.timings.downloadStall, attempt);
+  SideFileSink sink(destination, progress, size);
+  sink.watch(downloadRule(l, l.timings.downloadStall, downloadsAtOnce(l.settings)), attempt);
   HttpRequest request;
   request.url = url;
   request.bufferSize = kChunk;
@@ -199,9 +229,13 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
       sink.takeBackUnwritten();
       sink.discard(false);
       return Error::plain(say("Sem espaço ou sem permissão para gravar %s.", path));
+    case SideFileSink::Failure::TooLong:
+      sink.discard(true);
+      return corrupted(path);
     case SideFileSink::Failure::None:
       break;
   }
+  if (isServerFailure(sink.status())) return serverFailed(path, sink.status());
   if (!sink.answered()) return failed();
   if (result.outcome != HttpResult::Outcome::Complete) {
     sink.discard(true);
@@ -209,7 +243,7 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
   }
   if (lowerAscii(sink.finish()) != lowerAscii(sha256)) {
     sink.discard(true);
-    return Error::plain(say("O arquivo %s chegou corrompido. Tente de novo.", path));
+    return corrupted(path);
   }
   if (replaceWith(sink.side(), destination).failed()) {
     sink.discard(false);
@@ -222,11 +256,12 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
 
 Error download(Launcher& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
-               const DownloadProgress& progress, const CancelPtr& cancel) {
+               const DownloadProgress& progress, const CancelPtr& cancel,
+               std::optional<int64_t> size) {
   const std::string url = l.settings.server + "/atualizacoes/" + escapePath(path);
   Error last;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    last = downloadOnce(l, url, path, sha256, progress, destination, cacheKey, cancel);
+    last = downloadOnce(l, url, path, sha256, progress, destination, cacheKey, cancel, size);
     if (last.ok()) return {};
     if (!cancel) {
       std::this_thread::sleep_for(l.timings.downloadRetryPause);

@@ -22,17 +22,21 @@ using DownloadProgress = std::function<void(int64_t)>;
 // `record` is the hash-cache key under which the placed file is entered, or
 // none to leave the cache alone. The error's text is the player's message.
 // A cancelled attempt ends like a broken connection: side file removed, its
-// progress taken back.
+// progress taken back. A body that shows itself longer than `size` (the
+// manifest's), when given, ends the attempt at once, as one that came corrupted.
+// The stall rule and the floor rate (session/download_rule.h) end an attempt
+// that receives too little.
 Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
                    const std::string& sha256, const DownloadProgress& progress,
                    const std::string& destination, const std::optional<std::string>& record,
-                   const CancelPtr& cancel = nullptr);
+                   const CancelPtr& cancel = nullptr, std::optional<int64_t> size = std::nullopt);
 
 // A client file from the "/atualizacoes/" tree: three attempts, each failure
 // followed by the retry pause. Recorded in the cache under `cacheKey`.
 // Cancelling ends the attempt under way and leaves out the ones after it.
 Error download(Launcher& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
-               const DownloadProgress& progress, const CancelPtr& cancel = nullptr);
+               const DownloadProgress& progress, const CancelPtr& cancel = nullptr,
+               std::optional<int64_t> size = std::nullopt);
 
 }  // namespace vdh

@@ -95,9 +95,43 @@ std::map<std::string, CacheEntry> HashCache::snapshot() const {
   return {map_.begin(), map_.end()};
 }
 
+void HashCache::useFolder(const std::string& folder) {
+  std::lock_guard lock(mu_);
+  if (folder_ == folder) return;
+  map_.clear();
+  unflushed_.clear();
+  folder_ = folder;
+  changed_ = true;
+}
+
+void HashCache::keepNumber(const std::string& name, int64_t value) {
+  std::lock_guard lock(mu_);
+  auto& kept = numbers_[name];
+  if (kept == value) return;
+  kept = value;
+  changed_ = true;
+}
+
+int64_t HashCache::keptNumber(const std::string& name) const {
+  std::shared_lock lock(mu_);
+  auto it = numbers_.find(name);
+  return it == numbers_.end() ? 0 : it->second;
+}
+
 namespace {
 
 using Kind = JsonEventReader::Kind;
+
+// The member that holds the folder and the kept numbers. No client path can
+// take this name (a ':' never passes the path rules), and a launcher that
+// predates it reads it as one more entry, of no file.
+constexpr std::string_view kHeaderKey = ":launcher";
+constexpr std::string_view kFolderMember = "folder";
+
+struct CacheHeader {
+  std::string folder;
+  std::map<std::string, int64_t> numbers;
+};
 
 // Reads arquivos.json entry by entry: a member of the wrong type leaves that
 // field at its zero value while the rest loads, and an entry that is no
@@ -105,6 +139,7 @@ using Kind = JsonEventReader::Kind;
 class CacheReader final : public JsonEventReader {
  public:
   std::unordered_map<std::string, CacheEntry> entries;
+  CacheHeader header;
   bool isObject = false;
 
  protected:
@@ -113,6 +148,15 @@ class CacheReader final : public JsonEventReader {
       if (v.kind != Kind::Object) return false;
       isObject = true;
       depth_ = 1;
+      return true;
+    }
+    if (depth_ == 1 && key_ == kHeaderKey) {
+      inHeader_ = v.kind == Kind::Object;
+      if (inHeader_) {
+        depth_ = 2;
+      } else if (v.kind == Kind::Array) {
+        skip();
+      }
       return true;
     }
     if (depth_ == 1) {
@@ -125,7 +169,11 @@ class CacheReader final : public JsonEventReader {
       }
       return true;
     }
-    field(v);
+    if (inHeader_) {
+      headerField(v);
+    } else {
+      field(v);
+    }
     return true;
   }
 
@@ -139,11 +187,22 @@ class CacheReader final : public JsonEventReader {
   }
 
   bool onClose() override {
-    --depth_;
+    if (--depth_ == 1) inHeader_ = false;
     return true;
   }
 
  private:
+  void headerField(const Value& v) {
+    if (v.kind == Kind::Object || v.kind == Kind::Array) skip();
+    if (member_ == kFolderMember && v.kind == Kind::String) {
+      header.folder = std::move(*v.text);
+      return;
+    }
+    // Zero is what an unkept number reads as, and what a launcher that
+    // predates the header leaves of it ("size" and "mtime").
+    if (int64_t n = 0; readInt64(v, n) && n != 0) header.numbers[member_] = n;
+  }
+
   void field(const Value& v) {
     if (v.kind == Kind::Object || v.kind == Kind::Array) skip();
     if (sameKey(member_, "size") && !readNumber(v, entry_->Size)) entry_->Size = 0;
@@ -162,6 +221,7 @@ class CacheReader final : public JsonEventReader {
   }
 
   int depth_ = 0;
+  bool inHeader_ = false;
   std::string key_;
   std::string member_;
   CacheEntry* entry_ = nullptr;
@@ -188,11 +248,22 @@ void appendNumber(std::string& out, int64_t n) {
   out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
+// The header first, when there is one, as a small document of its own.
+void appendHeader(std::string& text, const CacheHeader& header) {
+  if (header.folder.empty() && header.numbers.empty()) return;
+  Json doc = Json::object();
+  if (!header.folder.empty()) doc[std::string(kFolderMember)] = header.folder;
+  for (const auto& [name, n] : header.numbers) doc[name] = n;
+  appendJsonString(text, std::string(kHeaderKey));
+  text += ':';
+  text += doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // Sorted keys, members in name order and no spaces: the text nlohmann's
 // plain document gives, written without building that document (it would
 // cost several times the file's size for a large client).
 std::string encodeCache(const std::unordered_map<std::string, CacheEntry>& map,
-                        const std::unordered_set<std::string>& leftOut) {
+                        const std::unordered_set<std::string>& leftOut, const CacheHeader& header) {
   std::vector<const std::pair<const std::string, CacheEntry>*> sorted;
   sorted.reserve(map.size());
   for (const auto& kv : map) {
@@ -201,6 +272,7 @@ std::string encodeCache(const std::unordered_map<std::string, CacheEntry>& map,
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
   std::string text = "{";
   text.reserve(map.size() * 160);
+  appendHeader(text, header);
   for (const auto* kv : sorted) {
     const auto& [key, e] = *kv;
     if (text.size() > 1) text += ',';
@@ -230,6 +302,8 @@ void HashCache::loadText(const std::string& text) {
   if (!readJsonEvents(text, reader, AfterValue::Refused) || !reader.isObject) return;
   std::lock_guard lock(mu_);
   map_ = std::move(reader.entries);
+  folder_ = std::move(reader.header.folder);
+  numbers_ = std::move(reader.header.numbers);
   changed_ = false;
 }
 
@@ -244,7 +318,7 @@ void HashCache::save(const std::string& file) {
     // Nothing new since the file was read or last written: a check of an
     // unchanged client writes nothing.
     if (!changed_) return;
-    text = encodeCache(map_, unflushed_);
+    text = encodeCache(map_, unflushed_, CacheHeader{folder_, numbers_});
     changed_ = false;
   }
   // Not flushed: a cache lost to a power cut only costs hashing the files

@@ -1,6 +1,7 @@
 #pragma once
 // The hash cache: size, modification time and SHA-256 of every client file
-// last hashed, so unchanged files are verified without being read.
+// last hashed, so unchanged files are verified without being read. The
+// entries hold for the one client folder they were recorded in.
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,15 @@ class HashCache {
   void reset();  // a full check forgets every entry
   std::map<std::string, CacheEntry> snapshot() const;
 
+  // The entries describe the files of `folder` from now on: those recorded
+  // for any other folder (or an unknown one) are forgotten, as another folder
+  // with the same names may hold other files of the same size and time.
+  void useFolder(const std::string& folder);
+  // Numbers other parts of the launcher keep in the same file, beside the
+  // entries, so that they outlive the loss of their own file; 0 when none.
+  void keepNumber(const std::string& name, int64_t value);
+  int64_t keptNumber(const std::string& name) const;
+
   void load(const std::string& file);
   // The same from the file's text: an unreadable document leaves the cache as it was.
   void loadText(const std::string& text);
@@ -77,6 +87,8 @@ class HashCache {
   // when saved.
   std::unordered_map<std::string, CacheEntry> map_;
   std::unordered_set<std::string> unflushed_;
+  std::string folder_;  // what the entries describe, "" when unknown
+  std::map<std::string, int64_t> numbers_;
   // Differs from the file last read or written; true until one was read.
   bool changed_ = true;
   Hasher hasher_;

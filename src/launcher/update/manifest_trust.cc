@@ -1,5 +1,8 @@
 #include "launcher/update/manifest_trust.h"
 
+#include <algorithm>
+
+#include "formats/http_date.h"
 #include "formats/release_stamp.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/accepted_version.h"
@@ -21,10 +24,20 @@ const char* const kStale =
     "e foi recusada por segurança. Nada foi baixado nem alterado. Tente mais tarde e, se "
     "continuar, avise a equipe do servidor.";
 
+// For a manifest that this computer's clock takes for expired while the
+// server's clock, as its answer's "Date" tells it, does not.
+std::string clockAheadMessage(int64_t clock, int64_t server) {
+  return "A data deste computador (" + dayText(clock) +
+         ") está adiantada em relação à do servidor (" + dayText(server) +
+         "), e por isso a lista de atualizações parece vencida. Nada foi baixado nem alterado. "
+         "Acerte a data e a hora do computador e tente de novo.";
+}
+
 class CappedBody final : public HttpSink {
  public:
-  bool onResponse(int status, const Headers&) override {
+  bool onResponse(int status, const Headers& headers) override {
     status_ = status;
+    serverTime_ = parseHttpDate(headerValue(headers, "Date"));
     return status == 200;
   }
   bool onBody(const char* data, size_t n) override {
@@ -34,11 +47,13 @@ class CappedBody final : public HttpSink {
   }
   int status() const { return status_; }
   bool tooLong() const { return tooLong_; }
+  std::optional<int64_t> serverTime() const { return serverTime_; }
   const std::string& data() const { return data_; }
 
  private:
   int status_ = 0;
   bool tooLong_ = false;
+  std::optional<int64_t> serverTime_;
   std::string data_;
 };
 
@@ -75,9 +90,21 @@ Trust authenticateManifest(Launcher& l, const HttpBody& manifest) {
 
   auto stamp = readReleaseStamp(manifest.data);
   if (!stamp) return refuse(Verdict::NotAuthentic);
-  const int64_t newest = acceptedVersion(l.dataDir);
-  if (stamp->version < newest || stamp->expires <= nowSeconds(l)) return refuse(Verdict::Stale);
-  if (stamp->version > newest) recordAcceptedVersion(l.dataDir, stamp->version);
+  const AcceptedRelease seen = acceptedRelease(l);
+  if (stamp->version < seen.version) return refuse(Verdict::Stale);
+  // Time has reached at least the newest signed time seen: a clock set back
+  // does not revive an expired manifest.
+  const int64_t clock = nowSeconds(l);
+  if (stamp->expires <= std::max(clock, seen.signedTime)) {
+    // Expired by this computer's clock alone, while the server's says it is
+    // not: the clock is the likely cause, and the player can fix it.
+    const auto server = sig.serverTime();
+    if (stamp->expires > seen.signedTime && server && *server < stamp->expires) {
+      return {Verdict::Stale, clockAheadMessage(clock, *server)};
+    }
+    return refuse(Verdict::Stale);
+  }
+  recordAcceptedRelease(l, {stamp->version, signedTime(*stamp)});
   return {};
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Whether a fetched manifest may be acted on. A build with release keys acts
 // only on a manifest that one of its keys signed, that is not older than the
-// newest one it accepted and that has not expired; a build without keys
-// trusts the server as it always did.
+// newest one it accepted and that has not expired, by the clock or by a
+// signed time seen later than the clock; a build without keys trusts the
+// server as it always did.
 
 #include <string>
 
@@ -22,13 +23,15 @@ enum class Verdict {
 
 struct Trust {
   Verdict verdict = Verdict::Accepted;
-  std::string message;  // the player's message for NotAuthentic and Stale
+  // The player's message for NotAuthentic and Stale; for a manifest expired
+  // only by a clock ahead of the server's, it names the clock.
+  std::string message;
 };
 
 bool signedReleases(const Launcher& l);
 
 // Fetches "/api/launcher.sig" and judges `manifest`, the body of
-// "/api/launcher". An accepted version is recorded in the data folder.
+// "/api/launcher". An accepted release is recorded (update/accepted_version.h).
 Trust authenticateManifest(Launcher& l, const HttpBody& manifest);
 
 }  // namespace vdh

@@ -107,11 +107,13 @@ void run(Launcher& l, bool full) {
     l.emit("onNeedClient", infoInstalacao(l, &*manifest));
     return;
   }
+  l.cache.useFolder(clientDir);
   if (full) l.cache.reset();
 
   auto stale = checkPass(l, clientDir, manifest->Files);
   l.saveCache();
   if (stale.empty()) {
+    l.verification.verified(clientDir);
     l.emit("onDone", true, "Seu client está atualizado.");
     return;
   }
@@ -120,6 +122,7 @@ void run(Launcher& l, bool full) {
     return;
   }
   l.saveCache();
+  l.verification.verified(clientDir);
   l.emit("onDone", true,
          "Atualização concluída: " + std::to_string(stale.size()) + " arquivo(s) atualizados.");
 }
@@ -128,6 +131,8 @@ void run(Launcher& l, bool full) {
 
 void update(Launcher& l, bool full) {
   if (!l.work.tryBegin()) return;
+  // Whatever ends this run but a verified client leaves Play refused.
+  l.verification.clear();
   run(l, full);
   l.work.end();
 }

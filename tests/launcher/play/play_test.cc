@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "base/files.h"
@@ -21,6 +22,8 @@ using namespace std::chrono_literals;
 
 const std::string kNaoInstalado =
     "O client do Q4 Vord Helm não está instalado. Clique em Instalar client.";
+const std::string kNotVerified =
+    "O client do Q4 Vord Helm não foi verificado. Clique em Verificar arquivos.";
 
 class Play : public test::SandboxTest {
  protected:
@@ -44,9 +47,11 @@ class Play : public test::SandboxTest {
     return s;
   }
 
+  // As after an update run that verified the client.
   void setUp(test::ClientTree& t) {
     t.launcher().w = &view;
     t.launcher().timings.closeAfterPlay = 150ms;
+    t.launcher().verification.verified(t.clientRoot());
   }
 
   // A game that notes where it ran and what the live files held when it started.
@@ -108,6 +113,28 @@ TEST_F(Play, RefusesWhileBusyOrWithoutAClient) {
   l.setClientDir(box.path("elsewhere"));
   EXPECT_EQ(play(l), kNaoInstalado);
 
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(box.exists("game-ran"));
+  EXPECT_FALSE(view.terminated());
+}
+
+// Before any run, after a run that did not verify the client, and for
+// another folder than the one verified, the game is not started. (The update
+// run's side: update_run_test.cc.)
+TEST_F(Play, RefusesAClientNoRunVerified) {
+  makeGame(tree);
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"nothing verified yet", [&] { l.verification.clear(); }},
+      {"another folder verified", [&] { l.verification.verified(tree.clientRoot() + "/antigo"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    EXPECT_EQ(play(l), kNotVerified);
+  }
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(box.exists("game-ran"));
   EXPECT_FALSE(view.terminated());

@@ -179,7 +179,7 @@ TEST_F(DownloadTest, EachFailureHasItsMessage) {
   };
   const Case cases[] = {
       {"status 500", [&] { server.serve("/atualizacoes/a.dat", Reply::withStatus(500, "oops")); },
-       "Falha ao baixar a.dat. Verifique sua internet e tente de novo.", 0},
+       "O servidor falhou ao enviar a.dat (erro 500). Tente de novo mais tarde.", 0},
       {"status 206", [&] { server.serve("/atualizacoes/a.dat", Reply::withStatus(206, body)); },
        "Falha ao baixar a.dat. Verifique sua internet e tente de novo.", 0},
       {"body broke off",

@@ -220,6 +220,38 @@ TEST_F(HashCacheTest, SavesCompactJsonThatLoadsBack) {
   EXPECT_FALSE(box.exists("arquivos.json.tmp"));
 }
 
+// The entries hold for the folder they were recorded in. The folder and the
+// kept numbers travel in one member no client path can name, which a launcher
+// that predates it rewrites as an entry of no file: one that then names no
+// folder, so that its entries count for none.
+TEST_F(HashCacheTest, EntriesHoldForTheirFolderWhichTravelsBesideThem) {
+  const std::string file = box.path("arquivos.json");
+  cache.useFolder("C:\\Jogos\\Q4");
+  cache.store("Sys\\a.dat", CacheEntry{3, 4, kAbcHash});
+  cache.keepNumber("acceptedVersion", 7);
+  cache.save(file);
+  Json doc = Json::parse(box.read("arquivos.json"));
+  EXPECT_EQ(doc[":launcher"], (Json{{"folder", "C:\\Jogos\\Q4"}, {"acceptedVersion", 7}}));
+  EXPECT_EQ(doc["Sys\\a.dat"]["hash"], kAbcHash);
+
+  HashCache back;
+  back.load(file);
+  back.useFolder("C:\\Jogos\\Q4");
+  EXPECT_EQ(back.snapshot().size(), 1u) << "read back for the same folder";
+  back.useFolder("D:\\Q4");
+  EXPECT_TRUE(back.snapshot().empty()) << "another folder";
+  EXPECT_EQ(back.keptNumber("acceptedVersion"), 7) << "the numbers outlive the entries";
+
+  doc[":launcher"] = {{"hash", ""}, {"mtime", 0}, {"size", 0}};
+  box.write("arquivos.json", doc.dump());
+  HashCache older;
+  older.load(file);
+  EXPECT_EQ(older.keptNumber("acceptedVersion"), 0);
+  EXPECT_EQ(older.snapshot().size(), 1u);
+  older.useFolder("C:\\Jogos\\Q4");
+  EXPECT_TRUE(older.snapshot().empty()) << "written without a folder";
+}
+
 // A check of an unchanged client leaves arquivos.json as it was; anything
 // learnt since the file was read is written.
 TEST_F(HashCacheTest, SavesOnlyWhatChangedSinceTheFileWasRead) {

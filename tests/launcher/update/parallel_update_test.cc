@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "launcher/session/download_rule.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/update_run.h"
 #include "ports/http_cap.h"
@@ -250,11 +251,15 @@ TEST_F(ParallelUpdateTest, SameFileTwiceIsFetchedInTurn) {
 }
 
 // A low cap shared by several downloads still feeds each of them often enough
-// for the stall rule: none is ended for receiving too little.
+// for the stall rule, and the floor rate follows each one's share of the cap
+// (2 KiB/s here, under the 4 KiB/s floor of an uncapped download): none is
+// ended for receiving too little.
 TEST_F(ParallelUpdateTest, LowCapSharedByAllKeepsEveryDownloadAlive) {
   l.settings.downloads = 4;
+  l.settings.limiteKbps = 8;
   l.timings.downloadStall = 1000ms;
-  l.http = capBandwidth(newHttpClient(HttpClientSettings{}), 8 * 1024);
+  l.timings.downloadFloorWindow = 1000ms;
+  l.http = capBandwidth(newHttpClient(HttpClientSettings{}), capBytesPerSecond(l.settings));
   publishMissing(4, 6 * 1024, [](const std::string& s) { return Reply::ok(s); });
   const auto start = Clock::now();
   update(l, false);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -12,8 +13,11 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "formats/http_date.h"
 #include "formats/release_stamp.h"
 #include "launcher/install/install_task.h"
+#include "launcher/play/play.h"
+#include "launcher/session/data_folder.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/accepted_version.h"
 #include "launcher/update/update_run.h"
@@ -56,6 +60,31 @@ int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// The system clock moved by `offset`, as on a computer whose clock is wrong.
+class MovedClock final : public Clock {
+ public:
+  std::chrono::steady_clock::time_point monotonic() const override {
+    return std::chrono::steady_clock::now();
+  }
+  int64_t wallNs() const override {
+    return system_.wallNs() + std::chrono::nanoseconds(offset).count();
+  }
+  std::chrono::seconds offset{0};
+
+ private:
+  SystemClock system_;
+};
+
+// A "Date" header's text for `seconds`.
+std::string httpDate(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return text;
 }
 
 class SignedUpdateTest : public test::SandboxTest {
@@ -135,7 +164,8 @@ class SignedUpdateTest : public test::SandboxTest {
   test::SpawnStarter starter;
   test::RecordingWebView view;
   test::RecordingSink events;
-  Platform platform = vdh::test::testPlatform({.process = &starter});
+  MovedClock clock;
+  Platform platform = vdh::test::testPlatform({.clock = &clock, .process = &starter});
   Launcher l;
   std::map<std::string, std::string> keys;
 };
@@ -287,6 +317,136 @@ TEST_F(SignedUpdateTest, OwnFilesAreNoTargetsAndAnUnsignedBuildActsAsBefore) {
                                              ev("onProgress", 5, 5), kUpdated}));
   EXPECT_EQ(requested(), (std::set<std::string>{"/api/launcher", "/atualizacoes/System/a.u"}));
   EXPECT_FALSE(box.exists("client/launcher.ini"));
+}
+
+// The floor lives in versao-aceita.json and beside the hash cache's entries:
+// losing, spoiling or lowering either copy, even across a restart, lets no
+// older manifest in.
+TEST_F(SignedUpdateTest, TheFloorOutlivesALostOrSpoiledCopy) {
+  const std::string newest = manifest(2000);
+  const std::string older = manifest(1999);
+  const std::string olderSignature = sign(older);
+  std::error_code ec;
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"versao-aceita.json deleted",
+       [&] { fs::remove(toPath(box.path("data/versao-aceita.json")), ec); }},
+      {"versao-aceita.json spoiled", [&] { box.write("data/versao-aceita.json", "{\"versao\":"); }},
+      {"versao-aceita.json lowered", [&] { recordAcceptedVersion(l.dataDir, 1); }},
+      {"arquivos.json deleted", [&] { fs::remove(toPath(box.path("data/arquivos.json")), ec); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    box.write("client/System/a.u", "old");
+    serve(newest, sign(newest));
+    ASSERT_EQ(run().back(), kUpdated);
+    c.arrange();
+    // As a new start reads the data folder.
+    l.cache.loadText("{}");
+    l.cache.load(hashCacheFile(l.dataDir));
+    box.write("client/System/a.u", "old");
+    serve(older, olderSignature);
+    EXPECT_EQ(run().back(), ev("onDone", false, kStale));
+    EXPECT_EQ(box.read("client/System/a.u"), "old");
+  }
+}
+
+// Time has reached at least the newest signed time seen (a release's version
+// is its publish time): a manifest that expired before it stays expired with
+// the clock set back, across a restart too.
+TEST_F(SignedUpdateTest, AClockSetBackDoesNotReviveAnExpiredManifest) {
+  const int64_t published = now() - 60;
+  const std::string current = manifest(published, {{"expires", now() + 3600}});
+  serve(current, sign(current));
+  ASSERT_EQ(run().back(), kUpdated);
+  // The same version, signed for a shorter time that is over.
+  const std::string expired = manifest(published, {{"expires", published - 1}});
+  clock.offset = -std::chrono::hours(24);
+  l.cache.loadText("{}");
+  l.cache.load(hashCacheFile(l.dataDir));
+  box.write("client/System/a.u", "old");
+  serve(expired, sign(expired));
+  EXPECT_EQ(run().back(), ev("onDone", false, kStale));
+  EXPECT_EQ(box.read("client/System/a.u"), "old");
+}
+
+// A manifest expired by this computer's clock while the server's "Date" says
+// it is not: the player hears that the clock is ahead. Without that word
+// from the server, or with the server agreeing, it is the usual refusal.
+TEST_F(SignedUpdateTest, AClockFarAheadIsNamedAsTheLikelyCause) {
+  const int64_t serverNow = now();
+  // Five years ahead, at noon: the day shown cannot change while the test runs.
+  clock.offset = std::chrono::seconds(int64_t{5} * 365 * 86400 + 43200 - serverNow % 86400);
+  const std::string body = manifest(3000);
+  const std::string signature = sign(body);
+  const std::string ahead =
+      "A data deste computador (" + dayText(serverNow + clock.offset.count()) +
+      ") está adiantada em relação à do servidor (" + dayText(serverNow) +
+      "), e por isso a lista de atualizações parece vencida. Nada foi baixado nem alterado. "
+      "Acerte a data e a hora do computador e tente de novo.";
+  const struct {
+    const char* name;
+    Reply signatureReply;
+    std::string message;
+  } cases[] = {
+      {"the server's date before the expiry",
+       Reply::ok(signature).header("Date", httpDate(serverNow)), ahead},
+      {"no date", Reply::ok(signature), kStale},
+      {"the server's date after the expiry",
+       Reply::ok(signature).header("Date", httpDate(now() + 7200)), kStale},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.serve("/api/launcher", Reply::ok(body));
+    server.serve("/api/launcher.sig", c.signatureReply);
+    EXPECT_EQ(run(), (std::vector<std::string>{kConsulting, ev("onDone", false, c.message)}));
+    EXPECT_EQ(box.read("client/System/a.u"), "old");
+  }
+}
+
+// Play starts only the client the last run verified: a run that refused,
+// could not read or could not fetch the manifest, or failed a download takes
+// back what the run before it verified.
+TEST_F(SignedUpdateTest, PlayWaitsForARunThatVerifiedTheClient) {
+  l.w = nullptr;  // no window to close after the start
+  box.write("client/system/q4.exe", "#!/bin/sh\n");
+  chmod(box.path("client/system/q4.exe").c_str(), 0755);
+  const std::string notVerified =
+      "O client do Q4 Vord Helm não foi verificado. Clique em Verificar arquivos.";
+  const std::string body = manifest(5000);
+  const std::string signature = sign(body);
+  const std::string unreadable = manifest(5000, {{"files", "System/a.u"}});
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"manifest refused", [&] { serve(body, sign(body, "other")); }},
+      {"manifest unreadable", [&] { serve(unreadable, sign(unreadable)); }},
+      {"manifest not fetched", [&] { server.serve("/api/launcher", Reply::withStatus(404)); }},
+      {"a download failed",
+       [&] {
+         box.write("client/System/a.u", "old");
+         server.serve("/atualizacoes/System/a.u", Reply::withStatus(404));
+       }},
+  };
+  EXPECT_EQ(play(l), notVerified) << "no run yet";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.serve("/atualizacoes/System/a.u", Reply::ok("fresh"));
+    serve(body, signature);
+    ASSERT_TRUE(run().back().starts_with("onDone [true,"));
+    c.arrange();
+    ASSERT_TRUE(run().back().starts_with("onDone [false,"));
+    EXPECT_EQ(play(l), notVerified);
+  }
+  EXPECT_TRUE(starter.started.empty());
+  server.serve("/atualizacoes/System/a.u", Reply::ok("fresh"));
+  serve(body, signature);
+  EXPECT_EQ(run().back(), kUpdated);
+  EXPECT_EQ(play(l), "");
+  EXPECT_EQ(starter.started.size(), 1u);
 }
 
 }  // namespace

@@ -139,6 +139,50 @@ TEST_F(UpdateRunTest, UpToDateClientIsVerifiedThroughTheCache) {
   EXPECT_EQ(hashed, 4) << "a full check hashes every file again";
 }
 
+// The cache vouches for the files of the folder it was recorded in only: a
+// client installed into another folder with the data folder kept, whose file
+// has the name, size and time of one recorded, is read again, and a forged one
+// replaced, whether the cache is the one in memory, the one read back from
+// arquivos.json or one written by an older launcher, which names no folder.
+TEST_F(UpdateRunTest, CacheVouchesOnlyForTheFolderItWasRecordedIn) {
+  publish({{"System/a.u", "abc"}});
+  EXPECT_EQ(run().back(), kUpToDate);
+  l.cache.load(box.path("data/arquivos.json"));
+  EXPECT_EQ(run().back(), kUpToDate);
+  EXPECT_EQ(hashed, 1) << "read back, it still holds for its folder";
+
+  const std::string file = box.path("data/arquivos.json");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"in memory", [] {}},
+      {"read back", [&] { l.cache.load(file); }},
+      {"written by an older launcher",
+       [&] {
+         Json doc = Json::parse(box.read("data/arquivos.json"));
+         doc.erase(":launcher");
+         box.write("data/arquivos.json", doc.dump());
+         l.cache.load(file);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    l.setClientDir(box.path("client"));
+    EXPECT_EQ(run().back(), kUpToDate);
+    std::error_code ec;
+    fs::remove_all(toPath(box.path("other")), ec);
+    box.write("other/system/q4.exe", "game");
+    box.write("other/system/vdh_client.ini", "");
+    const std::string forged = box.write("other/System/a.u", "xyz");
+    ASSERT_TRUE(setFileTimeNs(forged, statFile(box.path("client/System/a.u")).value.mtimeNs));
+    c.arrange();
+    l.setClientDir(box.path("other"));
+    EXPECT_EQ(run().back(), ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
+    EXPECT_EQ(box.read("other/System/a.u"), "abc");
+  }
+}
+
 TEST_F(UpdateRunTest, DeletedFileIsDownloadedAgain) {
   publish({{"System/a.u", "abc"}, {"Maps\\b.unr", "xyzw", "", false}});
   EXPECT_EQ(run(),
@@ -333,6 +377,57 @@ TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunKeepingWhatCameBefore) {
   EXPECT_TRUE(saved.contains("A\\kept.u")) << "saved after verification";
   EXPECT_TRUE(saved.contains("A\\one.u")) << "saved once flushed, though the run failed after it";
   EXPECT_FALSE(saved.contains("A\\two.u"));
+}
+
+// Each fault of a file's answer ends its attempts with the fault's own
+// message, a body longer than the list says as soon as it shows and one that
+// trickles under the floor rate once the floor window is out, while a slow but
+// steady body arrives whole.
+TEST_F(UpdateRunTest, FileAnswerFaultsEndTheRunWithTheirMessage) {
+  l.settings.downloads = 1;
+  l.timings.downloadStall = 1000ms;
+  l.timings.downloadFloorWindow = 400ms;
+  const std::string content(20000, 'c');
+  const std::string longer = content + std::string(100000, 'x');
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string last;
+    std::chrono::milliseconds within;  // all three attempts
+  };
+  const std::string corrupted = "O arquivo A/one.u chegou corrompido. Tente de novo.";
+  const Case cases[] = {
+      {"longer, and says so", Reply::ok(longer).stallAt(content.size() + 1), corrupted, 1000ms},
+      {"longer, unannounced", Reply::ok(longer).withoutLength().stallAt(content.size() + 1),
+       corrupted, 1000ms},
+      // Passes the stall rule, and would take 6 s an attempt.
+      {"under the floor rate (3 KB/s)", Reply::ok(content).drip(1100, 350ms),
+       "A conexão caiu ao baixar A/one.u. Tente de novo.", 4500ms},
+      {"server error", Reply::withStatus(503),
+       "O servidor falhou ao enviar A/one.u (erro 503). Tente de novo mais tarde.", 1000ms},
+      {"slow but steady (40 KB/s)", Reply::ok(content).drip(2048, 50ms), "", 2000ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish({{"A/one.u", content, "", false}});
+    server.serve("/atualizacoes/A/one.u", c.reply);
+    const int hitsBefore = server.hits("/atualizacoes/A/one.u");
+    const auto started = std::chrono::steady_clock::now();
+    auto lines = run();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, c.within);
+    if (c.last.empty()) {
+      EXPECT_EQ(lines.back(),
+                ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
+      EXPECT_EQ(box.read("client/A/one.u"), content);
+      continue;
+    }
+    EXPECT_EQ(lines.back(), ev("onDone", false, c.last));
+    EXPECT_EQ(server.hits("/atualizacoes/A/one.u") - hitsBefore, 3);
+    EXPECT_FALSE(box.exists("client/A/one.u"));
+    EXPECT_FALSE(box.exists("client/A/one.u.part"));
+    server.release();
+  }
 }
 
 TEST_F(UpdateRunTest, ProgressFallsBackWhenAnAttemptIsDiscarded) {
