@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "formats/release_stamp.h"
+
 namespace vdh::publish {
 
 namespace {
@@ -18,8 +20,9 @@ bool parseCount(const std::string& v, long long& out) {
 }
 
 // A signed manifest stays valid a year at most: a tree its publisher forgot
-// stops being accepted, and the expiry is far from any overflow.
-constexpr long long kMaxExpiresDays = 366;
+// stops being accepted, and the expiry is far from any overflow. The launcher
+// reads a stamp's signing time under the same bound.
+constexpr long long kMaxExpiresDays = kLongestValiditySeconds / 86400;
 
 bool parseDays(const std::string& v, long long& out) {
   return parseCount(v, out) && out <= kMaxExpiresDays;
