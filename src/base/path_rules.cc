@@ -52,6 +52,13 @@ bool isSlash(char c) {
   return c == '/' || c == '\\';
 }
 
+// The port numbers Windows gives a device: 1 to 9, and the superscripts
+// ¹ ² ³, which it reads as digits of COM and LPT names too.
+bool isPortNumber(std::string_view digit) {
+  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
 // Windows opens a device for these names whatever extension follows, and
 // ignores spaces before that extension ("CON .txt" is the console too).
 bool isDeviceName(std::string_view element) {
@@ -60,8 +67,21 @@ bool isDeviceName(std::string_view element) {
   for (const char* name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (equalFold(stem, name)) return true;
   }
-  if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
+  if (stem.size() < 4 || !isPortNumber(stem.substr(3))) return false;
   return equalFold(stem.substr(0, 3), "COM") || equalFold(stem.substr(0, 3), "LPT");
+}
+
+// Characters no Windows name holds. A control character is worse than
+// refused: the system reads a name only up to a NUL, so "launcher.ini\0"
+// would open launcher.ini past every check made on the longer name.
+bool hasForbiddenCharacter(std::string_view path) {
+  for (unsigned char c : path) {
+    if (c < 0x20 || c == 0x7F) return true;
+    if (std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool windowsCanHold(std::string_view element) {
@@ -74,7 +94,7 @@ bool windowsCanHold(std::string_view element) {
 std::optional<std::string> safeRel(std::string_view path) {
   std::string p = replaceAll(std::string(path), "\\", "/");
   if (p.empty() || p[0] == '/') return std::nullopt;
-  if (p.find(':') != std::string::npos) return std::nullopt;
+  if (hasForbiddenCharacter(p)) return std::nullopt;
   std::string cleaned = cleanElements(p, '/', false);
   if (cleaned.empty()) cleaned = ".";
   if (cleaned == "." || cleaned.rfind("..", 0) == 0) return std::nullopt;

@@ -11,10 +11,11 @@ namespace vdh {
 
 // A safe client-relative path with backslash separators, or nullopt when rejected.
 // Refused on every platform, because the same manifest serves Windows players:
-// rooted or drive paths, ':' anywhere (drives, alternate data streams), paths
-// that climb out, and elements Windows cannot hold as plain files (device
-// names such as CON or COM1, with or without an extension, and names that end
-// in a dot or a space).
+// rooted or drive paths, ':' anywhere (drives, alternate data streams), the
+// other characters Windows names cannot hold (control characters, NUL among
+// them, and < > " | ? *), paths that climb out, and elements Windows cannot
+// hold as plain files (device names such as CON, COM1 or COM¹, with or
+// without an extension, and names that end in a dot or a space).
 std::optional<std::string> safeRel(std::string_view path);
 
 // The last element of a server path as a file name that passes safeRel on its

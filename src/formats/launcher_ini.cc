@@ -82,6 +82,12 @@ std::optional<int64_t> wholeNumber(const std::string& value) {
   return n;
 }
 
+std::string refusedCap(const std::string& value) {
+  return "launcher.ini: o valor \"" + value +
+         "\" de limite_kbps foi ignorado; use um número inteiro de KiB por segundo (0 para "
+         "sem limite).";
+}
+
 bool telasValue(const std::string& value) {
   std::string v = lowerText(value);
   return !(v == "nao" || v == "não" || v == "false" || value == "0");
@@ -109,11 +115,17 @@ void applySetting(Settings& s, const std::string& key, const std::string& value)
     // Out of range is taken as the nearest allowed count, not as a typo to ignore.
     if (auto n = wholeNumber(value)) s.downloads = static_cast<int>(std::clamp<int64_t>(*n, 1, 16));
   } else if (key == "limite_kbps") {
-    if (auto n = wholeNumber(value)) s.limiteKbps = *n;
+    // A cap that is not read would let downloads run uncapped unnoticed.
+    if (auto n = wholeNumber(value)) {
+      s.limiteKbps = *n;
+    } else if (!value.empty()) {
+      s.warnings.push_back(refusedCap(value));
+    }
   }
 }
 
 Settings readSettings(std::istream& in, Settings defaults) {
+  defaults.warnings.clear();  // they tell of this file only
   std::istringstream converted;
   forEachLine(utf8Lines(in, converted), [&defaults](const std::string& raw) {
     std::string line = trimSpace(raw);

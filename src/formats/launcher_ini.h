@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vdh {
 
@@ -15,8 +16,13 @@ struct Settings {
   std::string telasPasta = "system/vdhtelas";
   std::string telasArquivo = "SysTextures/VDHTelas.utx";
   std::string instalarEm;
-  int downloads = 8;       // client files fetched at once by the update run, 1 to 16
-  int64_t limiteKbps = 0;  // all downloads together, in KiB per second; 0: no cap
+  int downloads = 8;  // client files fetched at once by the update run, 1 to 16
+  // All downloads together, in KiB per second; 0: no cap. The name says
+  // kilobits, but players' files were written for KiB, and reading them in
+  // kilobits would cut every cap eightfold without a word.
+  int64_t limiteKbps = 0;
+  // The values refused, each said in a sentence for the player.
+  std::vector<std::string> warnings;
 };
 
 // The settings of the file at `path` over `defaults`; a missing or unreadable

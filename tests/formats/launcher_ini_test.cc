@@ -192,6 +192,47 @@ TEST_F(ReadIniTest, ReadsTheDownloadCountAndTheBandwidthCap) {
   }
 }
 
+// The cap stays in KiB per second, as players' files were written; a value
+// that is not a whole number leaves downloads uncapped, and says so.
+TEST_F(ReadIniTest, ARefusedBandwidthCapIsSaid) {
+  struct Case {
+    std::string value;
+    int64_t limiteKbps;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"2000", 2000, false},
+      {"0", 0, false},
+      {"", 0, false},
+      {"-500", 0, true},
+      {"abc", 0, true},
+      {"2000kbps", 0, true},
+      {"1e3", 0, true},
+      {"2000.5", 0, true},
+      {"12345678901234", 0, true},
+      {"999999999999", 999999999999, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Launcher fresh(platform);
+    testing::internal::CaptureStderr();
+    readIni(fresh, box.write("launcher.ini",
+                             "servidor = https://a.example\nlimite_kbps = " + c.value + "\n"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fresh.settings.limiteKbps, c.limiteKbps);
+    EXPECT_EQ(fresh.settings.server, "https://a.example");
+    const std::string warning = "launcher.ini: o valor \"" + c.value +
+                                "\" de limite_kbps foi ignorado; use um número inteiro de KiB "
+                                "por segundo (0 para sem limite).";
+    EXPECT_EQ(fresh.settings.warnings,
+              c.refused ? std::vector{warning} : std::vector<std::string>{});
+    EXPECT_EQ(said.find(warning) != std::string::npos, c.refused) << said;
+    if (!c.refused) {
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
 class CopiarLauncherTest : public LauncherTest {
  protected:
   CopiarLauncherTest() {

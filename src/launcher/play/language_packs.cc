@@ -11,6 +11,7 @@
 #include "launcher/session/data_folder.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
+#include "launcher/update/own_files.h"
 
 namespace vdh {
 
@@ -66,6 +67,9 @@ bool idiomasDisponiveis(Launcher& l) {
 Error aplicarIdioma(Launcher& l, const std::string& code) {
   if (!idiomasDisponiveis(l)) return {};
   const std::string clientDir = l.clientDir();
+  // A pack is client content from the server, and no more than a manifest
+  // entry may it replace the launcher, its settings or its data.
+  const OwnFiles own = ownFilesOf(l, clientDir);
   std::string falhou;
   walkFiles(pastaIdioma(l, code), [&](const std::string& full, const std::string& packRel) {
     std::string srcKey = clientKey(clientDir, full);
@@ -73,6 +77,7 @@ Error aplicarIdioma(Launcher& l, const std::string& code) {
     auto alvo = safeRel(alvoIdioma(l.settings.sysDir, packRel));
     if (!alvo) return true;
     std::string alvoPath = joinPath(clientDir, *alvo);
+    if (namesOwnFile(own, alvoPath)) return true;
     auto origem = l.cache.cachedHash(srcKey, full);
     if (!origem.ok()) return true;
     auto atual = l.cache.cachedHash(*alvo, alvoPath);

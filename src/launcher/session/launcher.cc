@@ -1,6 +1,7 @@
 #include "launcher/session/launcher.h"
 
 #include "launcher/session/data_folder.h"
+#include "launcher/session/settings_warnings.h"
 
 namespace vdh {
 
@@ -20,6 +21,7 @@ void Launcher::saveCache() {
 
 void readIni(Launcher& l, const std::string& path) {
   l.settings = readLauncherIni(path, l.settings);
+  reportSettingsWarnings(l.settings.warnings);
 }
 
 }  // namespace vdh

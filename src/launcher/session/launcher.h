@@ -68,7 +68,8 @@ struct Launcher {
   std::string clientDir_;
 };
 
-// Reads launcher.ini at `path` into the launcher's settings.
+// Reads launcher.ini at `path` into the launcher's settings and reports the
+// values it refused.
 void readIni(Launcher& l, const std::string& path);
 
 }  // namespace vdh

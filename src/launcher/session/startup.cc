@@ -43,6 +43,7 @@ void prepare(Launcher& l) {
   l.cache.load(hashCacheFile(l.dataDir));
   loadDados(l);
   resolveClient(l);
+  repairInterruptedSwaps(l);
 }
 
 // The file server lives as long as the process: it is never stopped or destroyed,

@@ -151,7 +151,9 @@ OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir) {
   return own;
 }
 
-bool namesOwnFile(const OwnFiles& own, const std::string& path) {
+bool namesOwnFile(const OwnFiles& own, const std::string& whole) {
+  // The system reads a path only up to its first NUL: that is the file it opens.
+  const std::string_view path = std::string_view(whole).substr(0, whole.find('\0'));
   // Counting first spares comparing the names of most of a client's files,
   // which lie at other depths than the launcher's files.
   const size_t depth = countElements(path);

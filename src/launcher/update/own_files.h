@@ -20,7 +20,8 @@ struct OwnFiles {
 
 OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir);
 
-// True when the full path `path` names one of `own`.
+// True when the full path `path` names one of `own`, as the system would open
+// it: a NUL ends the path there.
 bool namesOwnFile(const OwnFiles& own, const std::string& path);
 
 // True when one path element names the same file as `longName` on Windows;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/detached_thread.h"
+#include "base/durable.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "launcher/session/launcher.h"
@@ -12,10 +13,49 @@ namespace vdh {
 
 namespace {
 
+// POSIX renames a file over a running program; Windows refuses to.
+#ifdef _WIN32
+constexpr bool kRenameReplacesRunningProgram = false;
+#else
+constexpr bool kRenameReplacesRunningProgram = true;
+#endif
+
 void keepPermissions(const std::string& from, const std::string& to) {
   std::error_code ec;
   auto perms = fs::status(toPath(from), ec).permissions();
   if (!ec) fs::permissions(toPath(to), perms, fs::perm_options::replace, ec);
+}
+
+// The running build under its replaced name while it keeps its own: a second
+// link to the same file, or a copy where the file system has no links.
+Error keepRunningBuild(const std::string& executable, const std::string& old) {
+  std::error_code ec;
+  fs::create_hard_link(toPath(executable), toPath(old), ec);
+  if (!ec) return {};
+  if (fs::copy_file(toPath(executable), toPath(old), ec)) return {};
+  return Error::plain(ec.message());
+}
+
+// One rename over the running executable: the name never stands empty.
+Error renameOverRunningBuild(const std::string& executable, const std::string& fresh,
+                             const std::string& old) {
+  if (auto err = keepRunningBuild(executable, old); err.failed()) return err;
+  if (auto err = renameFile(fresh, executable); err.failed()) return err;
+  syncFolder(parentDir(executable));
+  return {};
+}
+
+// Windows lets a running executable be renamed but neither deleted nor
+// replaced: it moves aside, and the new build follows at once, with nothing
+// between the two renames.
+Error renameRunningBuildAside(const std::string& executable, const std::string& fresh,
+                              const std::string& old) {
+  if (auto err = renameFile(executable, old); err.failed()) return err;
+  if (auto err = renameFile(fresh, executable); err.failed()) {
+    renameFile(old, executable);
+    return err;
+  }
+  return {};
 }
 
 }  // namespace
@@ -28,12 +68,37 @@ std::string replacedBuildOf(const std::string& executable) {
   return executable + ".old";
 }
 
-Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
-                 const std::string& sha256) {
+Error swapInFreshBuild(const std::string& executable) {
   const std::string fresh = freshBuildOf(executable);
   const std::string old = replacedBuildOf(executable);
+  // Flushed before the names change: a swap cut short by a power failure
+  // must not leave a new build whose data never reached the disk.
+  if (!syncFile(fresh)) return Error::plain(lastSystemError());
+  removeFile(old);
+  if (kRenameReplacesRunningProgram) return renameOverRunningBuild(executable, fresh, old);
+  return renameRunningBuildAside(executable, fresh, old);
+}
 
+void repairInterruptedSwap(const std::string& executable) {
+  if (executable.empty() || exists(executable)) return;
+  const std::string fresh = freshBuildOf(executable);
+  if (exists(fresh) && renameFile(fresh, executable).ok()) return;
+  const std::string old = replacedBuildOf(executable);
+  if (exists(old)) renameFile(old, executable);
+}
+
+void repairInterruptedSwaps(const Launcher& l) {
+  repairInterruptedSwap(l.exePath);
+  const std::string clientDir = l.clientDir();
+  if (!clientDir.empty() && !l.platform.launcherCopyName.empty()) {
+    repairInterruptedSwap(joinPath(clientDir, l.platform.launcherCopyName));
+  }
+}
+
+Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
+                 const std::string& sha256) {
   const std::string url = l.settings.server + "/launcher/" + escapePath(path);
+  const std::string fresh = freshBuildOf(executable);
   if (auto err = downloadOnce(
           l, url, path, sha256, [](int64_t) {}, fresh, std::nullopt);
       err.failed()) {
@@ -43,15 +108,8 @@ Error selfUpdate(Launcher& l, const std::string& executable, const std::string& 
   // The download is created as a plain data file; the new build must stay as
   // runnable as the one it replaces wherever files carry an executable bit.
   keepPermissions(executable, fresh);
-
-  removeFile(old);
-  // Windows lets a running executable be renamed but not deleted.
-  if (auto err = renameFile(executable, old); err.failed()) {
+  if (auto err = swapInFreshBuild(executable); err.failed()) {
     removeFile(fresh);
-    return err;
-  }
-  if (auto err = publishFile(fresh, executable); err.failed()) {
-    renameFile(old, executable);
     return err;
   }
 

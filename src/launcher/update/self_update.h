@@ -15,6 +15,25 @@ struct Launcher;
 Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
                  const std::string& sha256);
 
+// Puts the verified build at freshBuildOf(executable) in the executable's
+// place and keeps the running build at replacedBuildOf(executable). The new
+// build's data is on the disk before any name changes. Where the system lets
+// a rename replace a running program (POSIX) the executable's name always
+// holds a whole build, the old or the new; Windows refuses that, so there
+// the running build moves aside and the new one takes its name right after.
+Error swapInFreshBuild(const std::string& executable);
+
+// Finishes a swap cut between its two renames (Windows), which left no file
+// under the executable's name: the fresh build, whole since it was flushed
+// before the first rename, takes the name, or else the replaced build takes
+// it back. Nothing changes while the executable is there.
+void repairInterruptedSwap(const std::string& executable);
+
+// At start, repairInterruptedSwap for the builds this launcher knows of: its
+// own and the copy an install placed in the client folder, which the
+// player's shortcut starts.
+void repairInterruptedSwaps(const Launcher& l);
+
 // Where a new build is downloaded to, beside the running executable.
 std::string freshBuildOf(const std::string& executable);
 // Where the running executable moves once a new build takes its place.

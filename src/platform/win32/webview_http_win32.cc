@@ -1,8 +1,6 @@
 #include "platform/win32/webview_http_win32.h"
 
 #include <windows.h>
-// windows.h before bcrypt.h, which relies on its types.
-#include <bcrypt.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/web/event_fanout.h"
 #include "platform/web/web_bridge_script.h"
@@ -38,19 +37,6 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     Sleep(4500);
   }
   return TRUE;
-}
-
-// 128 bits from the system's random generator, as hex.
-std::string newToken() {
-  unsigned char bytes[16] = {};
-  BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
 }
 
 // The launcher's own page server: http://127.0.0.1:PORT/path.
@@ -78,8 +64,8 @@ HttpReply status(int code) {
 
 class WinsockWebView final : public WebView {
  public:
-  explicit WinsockWebView(const WinsockHostSettings& settings)
-      : settings_(settings), token_(newToken()) {}
+  WinsockWebView(const WinsockHostSettings& settings, std::string token)
+      : settings_(settings), token_(std::move(token)) {}
 
   ~WinsockWebView() override {
     fanout_.stop();
@@ -261,7 +247,9 @@ class WinsockWebView final : public WebView {
 
 std::unique_ptr<WebView> createWinsockWebView(const WindowOptions&,
                                               const WinsockHostSettings& settings) {
-  auto view = std::make_unique<WinsockWebView>(settings);
+  auto token = settings.token();
+  if (!token) return nullptr;
+  auto view = std::make_unique<WinsockWebView>(settings, std::move(*token));
   if (!view->listen()) return nullptr;
   return view;
 }

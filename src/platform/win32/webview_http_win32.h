@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/win32/random_token.h"
 #include "ports/webview.h"
 
 namespace vdh::win {
@@ -15,10 +18,13 @@ namespace vdh::win {
 struct WinsockHostSettings {
   // The loop ends once the page's event stream has been closed this long.
   std::chrono::milliseconds pageGoneAfter{5000};
+  // Where the bridge's secret comes from.
+  std::optional<std::string> (*token)() = [] { return randomToken(); };
 };
 
-// Null when no loopback port can be opened. The page's address goes to
-// standard output, on one line, once navigation starts.
+// Null when no loopback port can be opened or the system gives no random
+// secret: start-up then fails as for any host that cannot start. The page's
+// address goes to standard output, on one line, once navigation starts.
 std::unique_ptr<WebView> createWinsockWebView(const WindowOptions& options,
                                               const WinsockHostSettings& settings);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/file_copy.h"
 #include "base/files.h"
 #include "formats/launcher_data.h"
@@ -173,6 +175,41 @@ TEST_F(Idioma, AFailedCopyStopsTheWalkAndNamesTheTarget) {
   EXPECT_FALSE(tree.exists("system/B.int.tmp"));
   EXPECT_TRUE(box.exists("data/arquivos.json"));
   EXPECT_TRUE(l.cache.snapshot().count("system\\A.int"));
+}
+
+// A pack comes from the server as any client file does, and may no more
+// replace the launcher, its settings or its data than a manifest entry may.
+TEST_F(Idioma, PackFilesNeverReplaceTheLaunchersOwnFiles) {
+  struct Case {
+    const char* name;
+    const char* packRel;  // in the English pack
+    const char* target;   // below the client folder
+    std::function<void(Launcher&, ClientTree&)> arrange;
+  };
+  const Case cases[] = {
+      {"settings of a launcher run from the system folder", "launcher.ini", "system/launcher.ini",
+       [](Launcher& l, ClientTree& t) { l.exeDir = t.path("system"); }},
+      {"the launcher run from the system folder", "Vordhelm-Launcher.exe",
+       "system/Vordhelm-Launcher.exe",
+       [](Launcher& l, ClientTree& t) { l.exePath = t.path("system/Vordhelm-Launcher.exe"); }},
+      {"a data folder inside the client", "Q4Vordhelm/launcher.json", "Q4Vordhelm/launcher.json",
+       [](Launcher& l, ClientTree& t) { l.dataDir = t.path("Q4Vordhelm"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Sandbox own;
+    ClientTree t(own);
+    Launcher& launcher = t.launcher();
+    t.makeClient();
+    t.write(c.target, "the launcher's own");
+    c.arrange(launcher, t);
+    t.pack("pt", "Core.int", "pt core");
+    t.pack("en", "Core.int", "en core");
+    t.pack("en", c.packRel, "from the pack");
+    EXPECT_TRUE(aplicarIdioma(launcher, "en").ok());
+    EXPECT_EQ(t.read(c.target), "the launcher's own");
+    EXPECT_EQ(t.read("system/Core.int"), "en core") << "the other pack files still apply";
+  }
 }
 
 class CopiarArquivo : public SandboxTest {};

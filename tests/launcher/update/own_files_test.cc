@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/files.h"
 #include "support/launcher_fixture.h"
 
@@ -64,6 +66,25 @@ TEST(NamesOwnFile, CoversTheFilesAndEverythingInTheFolders) {
       {"C:\\Jogo", false},
   };
   for (const auto& c : cases) EXPECT_EQ(namesOwnFile(own, c.path), c.own) << c.path;
+}
+
+TEST(NamesOwnFile, EndsAPathAtItsFirstNulAsTheSystemOpensIt) {
+  using namespace std::string_literals;
+  OwnFiles own;
+  own.files = {"C:\\Jogo\\launcher.ini"};
+  own.folders = {"C:\\Jogo\\Q4Vordhelm"};
+  struct Case {
+    std::string path;
+    bool own;
+  };
+  const Case cases[] = {
+      {"C:\\Jogo\\launcher.ini\0"s, true},  {"C:\\Jogo\\LAUNCHER.INI\0.bak"s, true},
+      {"C:\\Jogo\\Q4Vordhelm\0\\x"s, true}, {"C:\\Jogo\0\\launcher.ini"s, false},
+      {"C:\\Jogo\\launcher\0.ini"s, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(namesOwnFile(own, c.path), c.own) << testing::PrintToString(c.path);
+  }
 }
 
 class OwnFilesOfLauncher : public test::LauncherTest {};

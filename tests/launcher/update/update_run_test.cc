@@ -562,5 +562,26 @@ TEST_F(UpdateRunTest, SideFilesOfCurrentFilesAreRemoved) {
   EXPECT_EQ(box.read("client/System/a.u"), "abc");
 }
 
+// The system opens "launcher.ini\0" as launcher.ini: an entry so named would
+// replace the player's settings, their server among them.
+TEST_F(UpdateRunTest, AManifestPathEndingInNulLeavesTheLauncherIniAlone) {
+  const std::string settings = "servidor = https://jogador.example\r\n";
+  const std::string other = "servidor = https://outro.example\r\n";
+  box.write("client/launcher.ini", settings);
+  publish({{"System/a.u", "abc"}});
+  const std::string nulPath("launcher.ini\0", 13);
+  const Json entry = {
+      {"path", nulPath}, {"size", static_cast<int64_t>(other.size())}, {"sha256", sha256Of(other)}};
+  const Json current = {{"path", "System/a.u"}, {"size", 3}, {"sha256", sha256Of("abc")}};
+  const std::string manifest = Json{{"files", Json::array({entry, current})}}.dump();
+  ASSERT_NE(manifest.find("\"launcher.ini\\u0000\""), std::string::npos) << manifest;
+  server.serve("/api/launcher", Reply::ok(manifest));
+  server.serve("/atualizacoes/" + nulPath, Reply::ok(other));
+
+  EXPECT_EQ(run().back(), kUpToDate);
+  EXPECT_EQ(box.read("client/launcher.ini"), settings);
+  for (const auto& r : server.requests()) EXPECT_EQ(r.path.find("launcher.ini"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vdh
