@@ -12,19 +12,15 @@ Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& fold
   const std::string staging = stagingFolderOf(folder);
   removeTree(staging);
   StagedEntries staged;
-  staged.folder = staging;
-  auto st = statFile(pacote);
-  const bool completo = st.ok() && !st.value.isDir && st.value.size == pkg.Size;
-  if (!completo) {
+  {
     PackageFollower follower(ctx, pacote + ".part", staging);
     Error e = baixarClient(l, ctx, pacote, pkg, &follower);
-    follower.forget();  // already done when the download succeeded
     if (e.ok() && ctx->cancelled()) e = Error::cancelled();
     if (e.failed()) {
-      removeTree(staging);
+      follower.forget();
       return e;
     }
-    staged = follower.staged();
+    staged = follower.staged();  // the download finished the follower
   }
   Error e = extrairClient(l, ctx, pacote, folder, &staged);
   removeTree(staging);
