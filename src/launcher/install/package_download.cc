@@ -120,6 +120,8 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
   const std::string hash = lowerText(pkg.SHA256);
   const int64_t size = pkg.Size;
 
+  // The follower hears of the held bytes only once they pass these checks:
+  // nothing is staged from bytes dropped here.
   conferirRegistro(registro, parcial, size, hash);
   gravarRegistro(registro, size, hash);
 
@@ -145,6 +147,7 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
   if (follower) follower->finish();
 
   if (digest && !equalFold(digest->hexDigest(), hash)) {
+    if (follower) follower->forget();
     removeFile(parcial);
     return Error::plain(
         "O client baixado chegou corrompido e foi descartado. Clique em Instalar client para "

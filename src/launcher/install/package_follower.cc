@@ -15,12 +15,14 @@ PackageFollower::PackageFollower(CancelPtr ctx, const std::string& partial,
 }
 
 PackageFollower::~PackageFollower() {
-  forget();
+  tail_.stop();
+  join();
 }
 
 void PackageFollower::forget() {
   tail_.stop();
   join();
+  staged_.clear();
 }
 
 void PackageFollower::finish() {

@@ -22,15 +22,19 @@ class LocalScan;
 class PackageFollower {
  public:
   PackageFollower(CancelPtr ctx, const std::string& partial, const std::string& stagingFolder);
-  // Stops at once; the entry being staged is dropped.
+  // Stops at once; the entry being staged is dropped, what was staged stays.
   ~PackageFollower();
   PackageFollower(const PackageFollower&) = delete;
   PackageFollower& operator=(const PackageFollower&) = delete;
 
   // The partial file now holds `held` bytes.
   void landed(int64_t held) { tail_.publish(static_cast<uint64_t>(held)); }
-  // The held bytes are about to be dropped: stops following and lets the file
-  // go before this returns, so that it may be cut or removed.
+  // The held bytes are about to be dropped: stops following, lets the file go
+  // before this returns, so that it may be cut or removed, and drops every
+  // entry staged from them. A staged entry only counts while the bytes it came
+  // from are part of the package whose SHA-256 is checked at the end: matched
+  // by its CRC-32 alone, an entry from bytes a server sent before starting
+  // over could be anything.
   void forget();
   // No more bytes come: stages what the held bytes allow, lets the file go,
   // and returns once that is done.

@@ -18,13 +18,12 @@ Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& fold
   if (!completo) {
     PackageFollower follower(ctx, pacote + ".part", staging);
     Error e = baixarClient(l, ctx, pacote, pkg, &follower);
-    follower.forget();  // already done when the download succeeded
     if (e.ok() && ctx->cancelled()) e = Error::cancelled();
     if (e.failed()) {
-      removeTree(staging);
+      follower.forget();
       return e;
     }
-    staged = follower.staged();
+    staged = follower.staged();  // the download finished the follower
   }
   Error e = extrairClient(l, ctx, pacote, folder, &staged);
   removeTree(staging);

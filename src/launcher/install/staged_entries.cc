@@ -13,6 +13,12 @@ void StagedEntries::add(const zip::Entry& local) {
   bytes += local.size;
 }
 
+void StagedEntries::clear() {
+  removeTree(folder);
+  byOffset.clear();
+  bytes = 0;
+}
+
 std::optional<std::string> StagedEntries::fileFor(const zip::Entry& e) const {
   auto it = byOffset.find(e.localHeaderOffset);
   if (it == byOffset.end()) return std::nullopt;

@@ -29,6 +29,8 @@ struct StagedEntries {
   uint64_t bytes = 0;
 
   void add(const zip::Entry& local);
+  // Removes every staged file and forgets them all.
+  void clear();
   // The staged file with the data the central directory describes for `e`;
   // nothing when none was staged or the two records disagree.
   std::optional<std::string> fileFor(const zip::Entry& e) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <thread>
@@ -392,6 +393,122 @@ TEST_F(InstallFlow, ResumesWhateverTheServerOrThePackagesToolDoes) {
     test::waitFor([&] { return !rig.l.work.isWorking(); });
     removeTree(folder);
   }
+}
+
+// A file's SHA-256, which a failed comparison prints instead of its bytes.
+std::string hashOf(const std::string& path) {
+  return test::sha256Hex(readWholeFile(path).value);
+}
+
+// CRC-32 vouches for nothing against a forger: four bytes chosen after the
+// forger's own settle it, since each of their 32 bits flips a fixed pattern of
+// the CRC's bits. Returns bytes of the same length and CRC-32 as `data` that
+// start otherwise.
+std::string sameCrc32(std::string data) {
+  auto crcOf = [](const std::string& s) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+  };
+  auto flipBit = [&data](size_t at, int bit) {
+    data[at + static_cast<size_t>(bit / 8)] ^= static_cast<char>(1 << (bit % 8));
+  };
+  const uint32_t wanted = crcOf(data);
+  const std::string own = "forjado!";
+  data.replace(0, own.size(), own);
+  const uint32_t now = crcOf(data);
+  // A basis of the patterns by their highest bit, with the free bits behind each.
+  uint32_t pattern[32] = {}, bits[32] = {};
+  for (int i = 0; i < 32; ++i) {
+    flipBit(own.size(), i);
+    uint32_t v = crcOf(data) ^ now, m = 1u << i;
+    flipBit(own.size(), i);
+    for (int b = 31; b >= 0 && v != 0; --b) {
+      if (!(v >> b & 1)) continue;
+      if (pattern[b] == 0) {
+        pattern[b] = v;
+        bits[b] = m;
+        break;
+      }
+      v ^= pattern[b];
+      m ^= bits[b];
+    }
+  }
+  uint32_t missing = now ^ wanted, flips = 0;
+  for (int b = 31; b >= 0; --b) {
+    if (missing >> b & 1) {
+      missing ^= pattern[b];
+      flips ^= bits[b];
+    }
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (flips >> i & 1) flipBit(own.size(), i);
+  }
+  EXPECT_EQ(crcOf(data), wanted);
+  return data;
+}
+
+uint32_t readLe(const std::string& s, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+
+// `zip` with the stored data of the entry `name` forged: every size and CRC-32
+// in the archive stays as published, only the SHA-256 of the whole can tell.
+std::string withForgedEntry(std::string zip, const std::string& name) {
+  for (size_t at = 0; at + 30 <= zip.size() && readLe(zip, at, 4) == 0x04034b50;) {
+    const size_t nameLength = readLe(zip, at + 26, 2);
+    const size_t data = at + 30 + nameLength + readLe(zip, at + 28, 2);
+    const size_t size = readLe(zip, at + 18, 4);
+    if (zip.compare(at + 30, nameLength, name) == 0) {
+      EXPECT_EQ(readLe(zip, at + 8, 2), 0u) << name << " is not stored";
+      zip.replace(data, size, sameCrc32(zip.substr(data, size)));
+      return zip;
+    }
+    at = data + size;
+  }
+  ADD_FAILURE() << name << " is not in the package";
+  return zip;
+}
+
+// The fixture's client packed without compression, `files` in that order.
+std::string storedPackage(const test::Sandbox& box, const std::string& files) {
+  EXPECT_TRUE(test::sh("cd fonte && zip -q0r ../guardado.zip " + files, box.dir()));
+  return box.read("guardado.zip");
+}
+
+TEST_F(InstallFlow, WhatWasUnpackedBeforeTheServerStartedOverIsDropped) {
+  // The executable first, so that it is staged once the entries after it are.
+  zip = storedPackage(rig.box,
+                      "Cliente/system/q4.exe Cliente/maps/Vordhelm.map "
+                      "Cliente/system/vdh_client.ini");
+  serveManifest(manifestWithClient());
+  // The first answer carries a forged executable and breaks off before the
+  // central directory; the resumed request is answered with the genuine
+  // package from its start.
+  const size_t directory = zip.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(directory, std::string::npos);
+  rig.server.serve("/download/cliente/pacote.zip",
+                   {Reply::ok(withForgedEntry(zip, "Cliente/system/q4.exe"))
+                        .stallAt(directory)
+                        .cutAfter(directory + 1),
+                    Reply::ok(zip).ignoreRange()});
+  rig.l.timings.packageStall = std::chrono::milliseconds(60000);  // the test ends the stall
+  rig.log.clear();
+  ASSERT_EQ(instalarBotao(rig.l, folder), "");
+  ASSERT_TRUE(test::waitFor([&] { return filesIn(stagingFolderOf(folder)).size() == 3; }))
+      << "the forged executable was staged";
+  rig.server.release();
+  ASSERT_TRUE(test::waitFor(
+      [&] {
+        return !rig.log.named("onInstalled").empty() || !rig.log.named("onInstallError").empty();
+      },
+      std::chrono::milliseconds(20000)));
+  EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{});
+  EXPECT_EQ(hashOf(installed("system/q4.exe")), test::sha256Hex(test::packageBytes(200 * 1024)));
+  auto reqs = rig.server.requests("/download/cliente/pacote.zip");
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].range, "bytes=" + std::to_string(directory + 1) + "-");
 }
 
 }  // namespace
