@@ -42,6 +42,13 @@ void gravarRegistro(const std::string& registro, int64_t size, const std::string
     setFileMode(registro, FileMode::Readable);
 }
 
+// A package already whole in the folder (an install cut short after its
+// download) becomes the held bytes: its size alone vouches for nothing, so it
+// is checked against the SHA-256 as they are, and discarded when it fails.
+void adoptWholePackage(const std::string& package, const std::string& parcial, int64_t size) {
+  if (size > 0 && tamanho(package) == size) renameFile(package, parcial);
+}
+
 // Windows names the volume by its drive; elsewhere the platform names the
 // mount point, and "/" stands in when it cannot.
 std::string nomeDoVolume(const Launcher& l, const std::string& path) {
@@ -124,6 +131,7 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
   // nothing is staged from bytes dropped here.
   conferirRegistro(registro, parcial, size, hash);
   gravarRegistro(registro, size, hash);
+  adoptWholePackage(package, parcial, size);
 
   int64_t held = tamanho(parcial);
   if (held > size) {
@@ -154,9 +162,10 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
         "baixar de novo.");
   }
   removeFile(package);
-  // Not flushed first: the package only lives until it is extracted, and one
-  // that a power cut left damaged fails its entries' CRC-32 there, is deleted
-  // and comes again. Flushing a whole package cost about a second per GiB.
+  // Not flushed first: the package only lives until the install is done, and
+  // one that a power cut left damaged fails its SHA-256 when the next install
+  // checks it, and comes again. Flushing a whole package cost about a second
+  // per GiB.
   if (renameFile(parcial, package).failed()) {
     return Error::plain(
         "Não foi possível finalizar o download. Verifique se a pasta não está sendo usada.");

@@ -12,10 +12,7 @@ Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& fold
   const std::string staging = stagingFolderOf(folder);
   removeTree(staging);
   StagedEntries staged;
-  staged.folder = staging;
-  auto st = statFile(pacote);
-  const bool completo = st.ok() && !st.value.isDir && st.value.size == pkg.Size;
-  if (!completo) {
+  {
     PackageFollower follower(ctx, pacote + ".part", staging);
     Error e = baixarClient(l, ctx, pacote, pkg, &follower);
     if (e.ok() && ctx->cancelled()) e = Error::cancelled();

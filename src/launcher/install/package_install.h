@@ -1,8 +1,9 @@
 #pragma once
 // The client package into the install folder: downloaded unless it is already
-// whole, unpacked meanwhile, then installed. What was unpacked ahead waits in
-// the staging folder and becomes the client only once the package's SHA-256
-// has matched.
+// whole, unpacked meanwhile, then installed. A package already whole is checked
+// against its SHA-256 like any bytes held. What was unpacked ahead waits in the
+// staging folder and becomes the client only once the package's SHA-256 has
+// matched.
 
 #include <string>
 

@@ -511,5 +511,22 @@ TEST_F(InstallFlow, WhatWasUnpackedBeforeTheServerStartedOverIsDropped) {
   EXPECT_EQ(reqs[1].range, "bytes=" + std::to_string(directory + 1) + "-");
 }
 
+TEST_F(InstallFlow, APackageFoundInTheFolderIsCheckedAgainstItsHashFirst) {
+  zip = storedPackage(rig.box, "Cliente");
+  serveManifest(manifestWithClient());
+  rig.server.serve("/download/cliente/pacote.zip", Reply::ok(zip));
+  rig.box.write("jogos/Q4 Vord Helm/pacote.zip", withForgedEntry(zip, "Cliente/system/q4.exe"));
+  EXPECT_EQ(install(folder), kCorrompido);
+  EXPECT_FALSE(exists(installed("system/q4.exe")));
+  EXPECT_FALSE(exists(installed("pacote.zip")));
+  EXPECT_FALSE(exists(installed("pacote.zip.part")));
+  EXPECT_FALSE(exists(stagingFolderOf(folder)));
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
+
+  ASSERT_EQ(install(folder), "");
+  EXPECT_EQ(hashOf(installed("system/q4.exe")), test::sha256Hex(test::packageBytes(200 * 1024)));
+  EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 1);
+}
+
 }  // namespace
 }  // namespace vdh
