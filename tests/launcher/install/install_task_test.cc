@@ -1,9 +1,11 @@
 #include "launcher/install/install_task.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -526,6 +528,77 @@ TEST_F(InstallFlow, APackageFoundInTheFolderIsCheckedAgainstItsHashFirst) {
   ASSERT_EQ(install(folder), "");
   EXPECT_EQ(hashOf(installed("system/q4.exe")), test::sha256Hex(test::packageBytes(200 * 1024)));
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 1);
+}
+
+// While it lives, this process cannot write a file past `bytes`: the system
+// refuses such a write as a full disk refuses one.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);  // the refusal, not the signal that ends
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signalBefore_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*signalBefore_)(int) = nullptr;
+};
+
+TEST_F(InstallFlow, ALauncherCopyTheDiskRefusesLeavesAnInstallTheNextClickFinishes) {
+  const std::string server = "servidor=" + rig.server.origin() + "\n";
+  struct Case {
+    const char* name;
+    std::string exe;
+    std::string ini;
+  };
+  // Each larger than the limit below, which every client file fits.
+  const Case cases[] = {
+      {"the executable", test::packageBytes(2 << 20), server},
+      {"launcher.ini", "#!/bin/sh\n", server + "# " + std::string(2 << 20, 'x') + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.box.write("app/Vordhelm-Launcher", c.exe);
+    rig.box.write("app/launcher.ini", c.ini);
+    rig.box.write("jogos/Q4 Vord Helm/launcher.ini", "servidor = anterior\n");
+    {
+      FileSizeLimit disk(1 << 20);
+      EXPECT_EQ(install(folder), "Não foi possível copiar o launcher para " + folder +
+                                     ". Verifique o espaço livre e clique em Instalar client "
+                                     "para concluir a instalação.");
+    }
+    EXPECT_TRUE(rig.log.named("onInstalled").empty());
+    EXPECT_TRUE(exists(installed("pacote.zip.part.json"))) << "the install stays unfinished";
+    EXPECT_FALSE(temClient(rig.l, folder));
+    EXPECT_TRUE(exists(installed("pacote.zip")));
+    EXPECT_FALSE(exists(installed("Vordhelm-Launcher.tmp")));
+    EXPECT_FALSE(exists(installed("launcher.ini.tmp")));
+    EXPECT_EQ(readWholeFile(installed("launcher.ini")).value, "servidor = anterior\n");
+    EXPECT_FALSE(exists(rig.box.path("Desktop/Q4 Vord Helm.desktop")));
+
+    const int downloads = rig.server.hits("/download/cliente/pacote.zip");
+    ASSERT_EQ(install(folder), "");
+    EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), downloads)
+        << "installed from the package left in the folder";
+    EXPECT_EQ(hashOf(installed("Vordhelm-Launcher")), test::sha256Hex(c.exe));
+    EXPECT_TRUE(readWholeFile(installed("launcher.ini"))
+                    .value.starts_with("servidor=" + rig.server.origin() + "\r\n"));
+    EXPECT_FALSE(exists(installed("pacote.zip")));
+    EXPECT_TRUE(temClient(rig.l, folder));
+    ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onDone").empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+    removeTree(folder);
+    removeFile(rig.box.path("Desktop/Q4 Vord Helm.desktop"));
+  }
 }
 
 }  // namespace
