@@ -4,6 +4,7 @@
 #include <random>
 
 #include "base/detached_thread.h"
+#include "base/durable.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "formats/launcher_data.h"
@@ -113,6 +114,7 @@ bool criarAtalho(Launcher& l, const std::string& folder) {
   return l.platform.desktop.createShortcut(joinPath(folder, nome), folder);
 }
 
+// The client's files are on the disk by now (the extraction flushed them).
 Error concluir(Launcher& l, const std::string& folder, const std::string& pacote) {
   // A copy that failed keeps the record: the folder stays an unfinished
   // install, and the next click installs from the package still here.
@@ -121,6 +123,7 @@ Error concluir(Launcher& l, const std::string& folder, const std::string& pacote
   // Until the record is gone a restart takes the folder for an unfinished
   // install and offers to continue it.
   removeFile(resumeRecordPath(pacote));
+  syncFolder(folder);
   // Last of all the package: a crash before this finds it whole, checks its
   // hash and installs from it instead of downloading it again. One a crash
   // leaves behind once the record is gone is only checked the same way, if

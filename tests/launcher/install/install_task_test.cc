@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include "base/files.h"
@@ -599,6 +600,61 @@ TEST_F(InstallFlow, ALauncherCopyTheDiskRefusesLeavesAnInstallTheNextClickFinish
     removeTree(folder);
     removeFile(rig.box.path("Desktop/Q4 Vord Helm.desktop"));
   }
+}
+
+// Runs only inside the traced child started below.
+TEST_F(InstallFlow, TracedInstall) {
+  if (!std::getenv("VDH_TRACED_INSTALL")) GTEST_SKIP() << "run by WhatTheInstallPlacedIs...";
+  ASSERT_EQ(install(folder), "");
+}
+
+// No test can cut the power: strace shows instead which files and folders
+// were flushed before the resume record went, and that the package went last.
+TEST_F(InstallFlow, WhatTheInstallPlacedIsOnTheDiskBeforeItsRecordGoes) {
+  if (!test::haveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  const std::string log = rig.box.path("strace.log");
+  // LeakSanitizer stops the process with ptrace at its end, which a traced
+  // process cannot do: the traced child of a sanitizer build skips that check.
+  ASSERT_TRUE(
+      test::sh("ASAN_OPTIONS=detect_leaks=0 VDH_TRACED_INSTALL=1 strace -f -y -e "
+               "trace=fsync,fdatasync,unlink,unlinkat -o " +
+               test::shq(log) + " /proc/" + std::to_string(getpid()) +
+               "/exe --gtest_filter=InstallFlow.TracedInstall >/dev/null 2>&1"));
+  // The steps on the install folder's files, named from that folder, in order.
+  const std::string trace = rig.box.read("strace.log");
+  const std::regex sync(R"re(f(?:data)?sync\(\d+<([^>]*)>)re");
+  const std::regex unlink(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)")re");
+  const std::string root = "/jogos/Q4 Vord Helm";
+  std::vector<std::string> steps;
+  std::smatch m;
+  for (size_t start = 0, end; start < trace.size(); start = end + 1) {
+    end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    const char* step = std::regex_search(line, m, sync)     ? "flush "
+                       : std::regex_search(line, m, unlink) ? "remove "
+                                                            : nullptr;
+    if (!step) continue;
+    const std::string path = m[1];
+    const size_t at = path.find(root);
+    if (at == std::string::npos) continue;
+    std::string rel = path.substr(at + root.size());
+    steps.push_back(step + (rel.empty() ? std::string(".") : rel.substr(1)));
+  }
+  auto first = [&steps](const std::string& step) {
+    return std::find(steps.begin(), steps.end(), step) - steps.begin();
+  };
+  auto last = [&steps](const std::string& step) {
+    return steps.rend() - std::find(steps.rbegin(), steps.rend(), step) - 1;
+  };
+  const auto recordGone = first("remove pacote.zip.part.json");
+  ASSERT_LT(recordGone, std::ssize(steps)) << trace;
+  for (const char* placed : {"system/q4.exe", "system/vdh_client.ini", "maps/Vordhelm.map",
+                             "Vordhelm-Launcher.tmp", "launcher.ini.tmp", ".", "system", "maps"}) {
+    EXPECT_LT(first(std::string("flush ") + placed), recordGone) << placed << "\n" << trace;
+  }
+  // The download also removes the package's name before renaming the partial file to it.
+  EXPECT_GT(last("remove pacote.zip"), recordGone) << trace;
 }
 
 }  // namespace
