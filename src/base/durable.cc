@@ -1,4 +1,5 @@
-// Durable writes: fsync of the file and its folder on POSIX, FlushFileBuffers on Windows.
+// Durable writes: fsync of the file and its folder on POSIX, FlushFileBuffers on Windows;
+// writeback started ahead with sync_file_range on Linux.
 #include "base/durable.h"
 
 #include "base/files.h"
@@ -30,6 +31,8 @@ bool syncFolder(const std::string&) {
   return true;
 }
 
+void startWriteback(const std::string&) {}
+
 #else
 
 namespace {
@@ -50,6 +53,17 @@ bool syncFile(const std::string& path) {
 
 bool syncFolder(const std::string& path) {
   return syncOpened(path.empty() ? "." : path, O_RDONLY | O_DIRECTORY);
+}
+
+void startWriteback(const std::string& path) {
+#ifdef __linux__
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+#else
+  (void)path;
+#endif
 }
 
 #endif

@@ -13,5 +13,9 @@ bool syncFile(const std::string& path);
 // Flushes the folder's entries (POSIX). Windows keeps folder entries in the
 // file system's journal and offers no such call: there it does nothing.
 bool syncFolder(const std::string& path);
+// Starts writing the file's data to the disk and returns without waiting for
+// it, so that a later syncFile finds little left to write. Linux only: the
+// other systems offer no such call, and there it does nothing.
+void startWriteback(const std::string& path);
 
 }  // namespace vdh

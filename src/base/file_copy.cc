@@ -35,6 +35,17 @@ Error streamInto(std::ifstream& in, const std::string& tmp) {
 
 }  // namespace
 
+Error copyFileBlocks(const std::string& from, const std::string& to) {
+  errno = 0;
+  std::ifstream in(toPath(from), std::ios::binary);
+  if (!in || isDir(from)) return Error::plain(lastSystemError());
+  if (auto e = streamInto(in, to); e.failed()) {
+    removeFile(to);
+    return e;
+  }
+  return {};
+}
+
 // Streams block by block rather than holding the whole file: client files can
 // be large and the copy runs while the window waits.
 Error copiarArquivo(const std::string& from, const std::string& to) {

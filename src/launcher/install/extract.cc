@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "formats/zip_reader.h"
 #include "launcher/install/install_meter.h"
+#include "launcher/install/placed_files.h"
 #include "launcher/install/size_text.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/own_files.h"
@@ -22,6 +23,10 @@ namespace vdh {
 namespace {
 
 constexpr uint64_t kSpaceMargin = 256ull * 1024 * 1024;
+
+const char* const kNotOnDisk =
+    "Não foi possível confirmar a gravação dos arquivos do client no disco. Verifique o disco e "
+    "clique em Instalar client para concluir a instalação.";
 
 const char* const kDamaged =
     "O arquivo do client está danificado e foi apagado. Clique em Instalar client para baixar de "
@@ -160,6 +165,7 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
   InstallMeter meter(l, "instalando", asSize(needed));
   auto progress = [&meter](int64_t n) { meter.add(n); };
   std::string lowerPrefix = lowerText(*prefix);
+  PlacedFiles placed(installDir);
   OwnFiles own = ownFilesOf(l, installDir);
   // The staging folder is the launcher's while it installs: an entry that
   // named it could overwrite a staged file before that file is moved.
@@ -175,10 +181,14 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
     }
     if (moveStaged(staged, entry, dest)) {
       meter.add(asSize(entry.size));
+      placed.moved(dest);
       continue;
     }
     Error e = extrairArquivo(ctx, *archive, entry, dest, progress);
-    if (e.ok()) continue;
+    if (e.ok()) {
+      placed.wrote(dest);
+      continue;
+    }
     if (ctx->cancelled()) return Error::cancelled();
     if (isDamage(e)) {
       archive.reset();
@@ -190,6 +200,7 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
     return Error::plain("Não foi possível gravar " + *rel + " (" + e.text +
                         "). Verifique o espaço livre e se o jogo está fechado.");
   }
+  if (!placed.flush()) return Error::plain(kNotOnDisk);
   return {};
 }
 

@@ -19,8 +19,9 @@ struct Entry;
 }  // namespace zip
 
 // Writes the client found in `package` (possibly wrapped in folders) into
-// `installDir`, moving in what `staged` already holds. A complete Portuguese
-// sentence on failure, or the cancellation.
+// `installDir`, moving in what `staged` already holds; on success every file
+// placed is on the disk. A complete Portuguese sentence on failure, or the
+// cancellation.
 Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
                     const std::string& installDir, const StagedEntries* staged = nullptr);
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "base/detached_thread.h"
+#include "base/durable.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "formats/launcher_data.h"
@@ -113,12 +114,21 @@ bool criarAtalho(Launcher& l, const std::string& folder) {
   return l.platform.desktop.createShortcut(joinPath(folder, nome), folder);
 }
 
-void concluir(Launcher& l, const std::string& folder, const std::string& registro) {
-  copiarLauncherPara(l, folder);
+// The client's files are on the disk by now (the extraction flushed them).
+Error concluir(Launcher& l, const std::string& folder, const std::string& pacote) {
+  // A copy that failed keeps the record: the folder stays an unfinished
+  // install, and the next click installs from the package still here.
+  if (Error e = copiarLauncherPara(l, folder); e.failed()) return e;
   const bool atalho = criarAtalho(l, folder);
-  // Last of all: until the record is gone a restart takes the folder for an
-  // unfinished install and offers to continue it.
-  removeFile(registro);
+  // Until the record is gone a restart takes the folder for an unfinished
+  // install and offers to continue it.
+  removeFile(resumeRecordPath(pacote));
+  syncFolder(folder);
+  // Last of all the package: a crash before this finds it whole, checks its
+  // hash and installs from it instead of downloading it again. One a crash
+  // leaves behind once the record is gone is only checked the same way, if
+  // an install into this folder ever starts again.
+  removeFile(pacote);
   resolveClient(l);
   if (!temClient(l, l.clientDir())) l.setClientDir(folder);
   std::string msg = "Client instalado em " + folder + ".";
@@ -127,6 +137,7 @@ void concluir(Launcher& l, const std::string& folder, const std::string& registr
   }
   if (temClientAntigo(l)) msg += " O client antigo não é mais usado e pode ser apagado.";
   l.emit("onInstalled", msg, jsInit(l));
+  return {};
 }
 
 void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
@@ -176,9 +187,7 @@ Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
 
   const std::string pacote = joinPath(folder, nomeDoPacote(pkg.value.Path));
   if (Error e = baixarEInstalar(l, ctx, folder, pacote, pkg.value); e.failed()) return e;
-  removeFile(pacote);
-  concluir(l, folder, resumeRecordPath(pacote));
-  return {};
+  return concluir(l, folder, pacote);
 }
 
 void escolherPasta(Launcher& l) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/file_copy.h"
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
@@ -50,18 +51,28 @@ std::string iniForCopy(const Launcher& l) {
   return out + "\r\n";
 }
 
-void copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
+// In blocks: the executable is tens of MB, which need not sit in memory at once.
+Error copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
   const std::string& exe = l.exePath.empty() ? l.platform.exePath : l.exePath;
-  if (exe.empty()) return;
-  auto bytes = readWholeFile(exe);
-  if (!bytes.ok()) return;
+  if (exe.empty() || l.platform.launcherCopyName.empty()) return {};
   std::string target = joinPath(targetDir, l.platform.launcherCopyName);
   std::string tmp = target + ".tmp";
-  if (writeFileDirect(tmp, bytes.value).failed()) return;
+  if (Error e = copyFileBlocks(exe, tmp); e.failed()) return e;
   setFileMode(tmp, FileMode::Executable);
   // Renamed over the old copy: removing it first could leave no launcher at all
   // when the rename then fails.
-  publishFile(tmp, target);
+  if (Error e = publishFile(tmp, target); e.failed()) {
+    removeFile(tmp);
+    return e;
+  }
+  return {};
+}
+
+Error writeIni(const Launcher& l, const std::string& targetDir) {
+  std::string ini = launcherIniIn(targetDir);
+  if (Error e = writeFileAtomic(ini, iniForCopy(l)); e.failed()) return e;
+  setFileMode(ini, FileMode::Readable);
+  return {};
 }
 
 bool sameFolder(const Launcher& l, const std::string& a, const std::string& b) {
@@ -73,12 +84,12 @@ bool sameFolder(const Launcher& l, const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void copiarLauncherPara(Launcher& l, const std::string& targetDir) {
-  if (sameFolder(l, targetDir, l.exeDir)) return;
-  copyRunningExecutable(l, targetDir);
-  std::string ini = launcherIniIn(targetDir);
-  if (writeFileDirect(ini, iniForCopy(l)).failed()) return;
-  setFileMode(ini, FileMode::Readable);
+Error copiarLauncherPara(Launcher& l, const std::string& targetDir) {
+  if (sameFolder(l, targetDir, l.exeDir)) return {};
+  if (copyRunningExecutable(l, targetDir).ok() && writeIni(l, targetDir).ok()) return {};
+  return Error::plain("Não foi possível copiar o launcher para " + targetDir +
+                      ". Verifique o espaço livre e clique em Instalar client para concluir a "
+                      "instalação.");
 }
 
 }  // namespace vdh

@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "base/error.h"
+
 namespace vdh {
 
 struct Launcher;
 
-void copiarLauncherPara(Launcher& l, const std::string& targetDir);
+// Each file is published whole and on the disk, or not at all; a complete
+// Portuguese sentence when either could not be.
+Error copiarLauncherPara(Launcher& l, const std::string& targetDir);
 
 }  // namespace vdh

@@ -1,5 +1,6 @@
 #include "launcher/install/package_follower.h"
 
+#include "base/durable.h"
 #include "base/files.h"
 #include "base/out_file.h"
 #include "base/stream_copy.h"
@@ -69,6 +70,9 @@ bool PackageFollower::stage(zip::LocalScan& scan, const zip::Entry& e) {
     removeFile(path);
     return !refused;
   }
+  // Most of a client is staged: its way to the disk starts now, long before
+  // the install waits for it.
+  startWriteback(path);
   staged_.add(e);
   return true;
 }

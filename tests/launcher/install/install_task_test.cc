@@ -1,10 +1,13 @@
 #include "launcher/install/install_task.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include "base/files.h"
@@ -395,15 +398,15 @@ TEST_F(InstallFlow, ResumesWhateverTheServerOrThePackagesToolDoes) {
   }
 }
 
-// CRC-32 vouches for nothing against a forger: four bytes chosen after the
-// forger's own settle it, since each of their 32 bits flips a fixed pattern of
-// the CRC's bits. Returns bytes of the same length and CRC-32 as `data` that
-// start otherwise.
 // A file's SHA-256, which a failed comparison prints instead of its bytes.
 std::string hashOf(const std::string& path) {
   return test::sha256Hex(readWholeFile(path).value);
 }
 
+// CRC-32 vouches for nothing against a forger: four bytes chosen after the
+// forger's own settle it, since each of their 32 bits flips a fixed pattern of
+// the CRC's bits. Returns bytes of the same length and CRC-32 as `data` that
+// start otherwise.
 std::string sameCrc32(std::string data) {
   auto crcOf = [](const std::string& s) {
     return static_cast<uint32_t>(
@@ -526,6 +529,132 @@ TEST_F(InstallFlow, APackageFoundInTheFolderIsCheckedAgainstItsHashFirst) {
   ASSERT_EQ(install(folder), "");
   EXPECT_EQ(hashOf(installed("system/q4.exe")), test::sha256Hex(test::packageBytes(200 * 1024)));
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 1);
+}
+
+// While it lives, this process cannot write a file past `bytes`: the system
+// refuses such a write as a full disk refuses one.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);  // the refusal, not the signal that ends
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signalBefore_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*signalBefore_)(int) = nullptr;
+};
+
+TEST_F(InstallFlow, ALauncherCopyTheDiskRefusesLeavesAnInstallTheNextClickFinishes) {
+  const std::string server = "servidor=" + rig.server.origin() + "\n";
+  struct Case {
+    const char* name;
+    std::string exe;
+    std::string ini;
+  };
+  // Each larger than the limit below, which every client file fits.
+  const Case cases[] = {
+      {"the executable", test::packageBytes(2 << 20), server},
+      {"launcher.ini", "#!/bin/sh\n", server + "# " + std::string(2 << 20, 'x') + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.box.write("app/Vordhelm-Launcher", c.exe);
+    rig.box.write("app/launcher.ini", c.ini);
+    rig.box.write("jogos/Q4 Vord Helm/launcher.ini", "servidor = anterior\n");
+    {
+      FileSizeLimit disk(1 << 20);
+      EXPECT_EQ(install(folder), "Não foi possível copiar o launcher para " + folder +
+                                     ". Verifique o espaço livre e clique em Instalar client "
+                                     "para concluir a instalação.");
+    }
+    EXPECT_TRUE(rig.log.named("onInstalled").empty());
+    EXPECT_TRUE(exists(installed("pacote.zip.part.json"))) << "the install stays unfinished";
+    EXPECT_FALSE(temClient(rig.l, folder));
+    EXPECT_TRUE(exists(installed("pacote.zip")));
+    EXPECT_FALSE(exists(installed("Vordhelm-Launcher.tmp")));
+    EXPECT_FALSE(exists(installed("launcher.ini.tmp")));
+    EXPECT_EQ(readWholeFile(installed("launcher.ini")).value, "servidor = anterior\n");
+    EXPECT_FALSE(exists(rig.box.path("Desktop/Q4 Vord Helm.desktop")));
+
+    const int downloads = rig.server.hits("/download/cliente/pacote.zip");
+    ASSERT_EQ(install(folder), "");
+    EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), downloads)
+        << "installed from the package left in the folder";
+    EXPECT_EQ(hashOf(installed("Vordhelm-Launcher")), test::sha256Hex(c.exe));
+    EXPECT_TRUE(readWholeFile(installed("launcher.ini"))
+                    .value.starts_with("servidor=" + rig.server.origin() + "\r\n"));
+    EXPECT_FALSE(exists(installed("pacote.zip")));
+    EXPECT_TRUE(temClient(rig.l, folder));
+    ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onDone").empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+    removeTree(folder);
+    removeFile(rig.box.path("Desktop/Q4 Vord Helm.desktop"));
+  }
+}
+
+// Runs only inside the traced child started below.
+TEST_F(InstallFlow, TracedInstall) {
+  if (!std::getenv("VDH_TRACED_INSTALL")) GTEST_SKIP() << "run by WhatTheInstallPlacedIs...";
+  ASSERT_EQ(install(folder), "");
+}
+
+// No test can cut the power: strace shows instead which files and folders
+// were flushed before the resume record went, and that the package went last.
+TEST_F(InstallFlow, WhatTheInstallPlacedIsOnTheDiskBeforeItsRecordGoes) {
+  if (!test::haveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  const std::string log = rig.box.path("strace.log");
+  // LeakSanitizer stops the process with ptrace at its end, which a traced
+  // process cannot do: the traced child of a sanitizer build skips that check.
+  ASSERT_TRUE(
+      test::sh("ASAN_OPTIONS=detect_leaks=0 VDH_TRACED_INSTALL=1 strace -f -y -e "
+               "trace=fsync,fdatasync,unlink,unlinkat -o " +
+               test::shq(log) + " /proc/" + std::to_string(getpid()) +
+               "/exe --gtest_filter=InstallFlow.TracedInstall >/dev/null 2>&1"));
+  // The steps on the install folder's files, named from that folder, in order.
+  const std::string trace = rig.box.read("strace.log");
+  const std::regex sync(R"re(f(?:data)?sync\(\d+<([^>]*)>)re");
+  const std::regex unlink(R"re(unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)")re");
+  const std::string root = "/jogos/Q4 Vord Helm";
+  std::vector<std::string> steps;
+  std::smatch m;
+  for (size_t start = 0, end; start < trace.size(); start = end + 1) {
+    end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    const char* step = std::regex_search(line, m, sync)     ? "flush "
+                       : std::regex_search(line, m, unlink) ? "remove "
+                                                            : nullptr;
+    if (!step) continue;
+    const std::string path = m[1];
+    const size_t at = path.find(root);
+    if (at == std::string::npos) continue;
+    std::string rel = path.substr(at + root.size());
+    steps.push_back(step + (rel.empty() ? std::string(".") : rel.substr(1)));
+  }
+  auto first = [&steps](const std::string& step) {
+    return std::find(steps.begin(), steps.end(), step) - steps.begin();
+  };
+  auto last = [&steps](const std::string& step) {
+    return steps.rend() - std::find(steps.rbegin(), steps.rend(), step) - 1;
+  };
+  const auto recordGone = first("remove pacote.zip.part.json");
+  ASSERT_LT(recordGone, std::ssize(steps)) << trace;
+  for (const char* placed : {"system/q4.exe", "system/vdh_client.ini", "maps/Vordhelm.map",
+                             "Vordhelm-Launcher.tmp", "launcher.ini.tmp", ".", "system", "maps"}) {
+    EXPECT_LT(first(std::string("flush ") + placed), recordGone) << placed << "\n" << trace;
+  }
+  // The download also removes the package's name before renaming the partial file to it.
+  EXPECT_GT(last("remove pacote.zip"), recordGone) << trace;
 }
 
 }  // namespace
