@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "launcher/session/startup.h"
+#include "launcher/startup/startup.h"
 #include "platform/win32/webview_http_win32.h"
 #include "ports/platform.h"
 
