@@ -154,7 +154,7 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
   if (Error e = baixarTudo(l, ctx, t, held); e.failed()) return e;
   if (follower) follower->finish();
 
-  if (digest && !equalFold(digest->hexDigest(), hash)) {
+  if (digest && !sameDigest(digest->hexDigest(), hash)) {
     if (follower) follower->forget();
     removeFile(parcial);
     return Error::plain(

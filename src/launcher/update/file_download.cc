@@ -234,7 +234,7 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
     sink.discard(true);
     return Error::plain(say("A conexão caiu ao baixar %s. Tente de novo.", path));
   }
-  if (lowerAscii(sink.finish()) != lowerAscii(sha256)) {
+  if (!sameDigest(sink.finish(), sha256)) {
     sink.discard(true);
     return corrupted(path);
   }

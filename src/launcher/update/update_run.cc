@@ -4,7 +4,6 @@
 
 #include "base/detached_thread.h"
 #include "base/files.h"
-#include "base/text.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/install/install_offer.h"
@@ -16,6 +15,7 @@
 #include "launcher/update/download_pass.h"
 #include "launcher/update/manifest_trust.h"
 #include "launcher/update/self_update.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 
@@ -69,10 +69,6 @@ void announceLinks(Launcher& l, const Manifest& m) {
   l.emit("onLinks", Json{{"discord", m.Discord}});
 }
 
-bool sameHash(const std::string& a, const std::string& b) {
-  return equalFold(a, b);
-}
-
 // True when a new build was started and this process is closing.
 bool replacedItself(Launcher& l, const Manifest& m) {
   if (!m.Launcher || m.Launcher->SHA256.empty()) return false;
@@ -80,7 +76,7 @@ bool replacedItself(Launcher& l, const Manifest& m) {
   if (exe.empty()) return false;
   // Always from the file itself: the cache knows client files only.
   auto own = fileHash(exe);
-  if (!own.ok() || sameHash(own.value, m.Launcher->SHA256)) return false;
+  if (!own.ok() || sameDigest(own.value, m.Launcher->SHA256)) return false;
   l.emit("onStage", "Atualizando o launcher…");
   return selfUpdate(l, exe, m.Launcher->Path, m.Launcher->SHA256).ok();
 }
