@@ -94,7 +94,7 @@ Error conferirHeld(Launcher& l, const CancelPtr& ctx, const std::string& parcial
 }
 
 std::string urlDoPacote(const Launcher& l, const ClientPkg& pkg) {
-  if (isWebAddress(pkg.URL)) return pkg.URL;
+  if (isWebAddress(pkg.URL, WebAddressRule::ExactScheme)) return pkg.URL;
   return l.settings.server + "/download/" + escapePath(pkg.Path);
 }
 
