@@ -107,10 +107,7 @@ Error prepararPasta(Launcher& l, const std::string& folder) {
 
 bool criarAtalho(Launcher& l, const std::string& folder) {
   std::string nome = l.platform.launcherCopyName;
-  if (nome.empty()) {
-    nome =
-        l.platform.pathStyle == PathStyle::Windows ? "Vordhelm-Launcher.exe" : "Vordhelm-Launcher";
-  }
+  if (nome.empty()) nome = launcherFileName(l.platform.pathStyle);
   return l.platform.desktop.createShortcut(joinPath(folder, nome), folder);
 }
 
