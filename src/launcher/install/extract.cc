@@ -11,6 +11,7 @@
 #include "base/path_rules.h"
 #include "base/stream_copy.h"
 #include "base/text.h"
+#include "formats/client_layout.h"
 #include "formats/zip_reader.h"
 #include "launcher/install/install_meter.h"
 #include "launcher/install/placed_files.h"
@@ -65,7 +66,7 @@ std::vector<const zip::Entry*> writingOrder(const std::vector<zip::Entry>& entri
   const std::string base = lowerText(normalName(prefix + sysDir)) + "/";
   auto marks = [&base](const zip::Entry& e) {
     std::string n = lowerText(normalName(e.name));
-    return n == base + "q4.exe" || n == base + "vdh_client.ini";
+    return n == base + kClientExecutable || n == base + kClientSettingsFile;
   };
   std::vector<const zip::Entry*> order;
   for (const auto& e : entries) {
@@ -151,7 +152,7 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
   auto archive = std::move(opened.value);
   const auto& entries = archive->entries();
 
-  auto prefix = findRootPrefix(entries, lowerText(l.settings.sysDir) + "/q4.exe");
+  auto prefix = findRootPrefix(entries, lowerText(l.settings.sysDir) + "/" + kClientExecutable);
   if (!prefix) {
     return Error::plain("O pacote do client está incompleto (não tem " +
                         replaceAll(l.settings.sysDir, "/", "\\") +

@@ -73,8 +73,7 @@ Result<ClientPkg> consultarPacote(Launcher& l) {
   const char* const semServidor =
       "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
   if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
-  auto body = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
-                      l.limits.manifestBytes);
+  auto body = fetchManifestBody(l);
   if (!body.ok() || !body.value.complete) {
     return Result<ClientPkg>::failure(Error::plain(semServidor));
   }

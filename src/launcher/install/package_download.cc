@@ -120,9 +120,13 @@ Error baixarTudo(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64
 
 }  // namespace
 
+std::string partialPackagePath(const std::string& package) {
+  return package + ".part";
+}
+
 Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
                    const ClientPkg& pkg, PackageFollower* follower) {
-  const std::string parcial = package + ".part";
+  const std::string parcial = partialPackagePath(package);
   const std::string registro = resumeRecordPath(package);
   const std::string hash = lowerText(pkg.SHA256);
   const int64_t size = pkg.Size;

@@ -21,29 +21,20 @@ namespace vdh {
 
 namespace {
 
+const char* const kNoServer =
+    "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente mais "
+    "tarde.";
+
 std::optional<Manifest> fetchManifest(Launcher& l) {
   auto fail = [&l](const std::string& message) {
     l.emit("onDone", false, message);
     return std::nullopt;
   };
-  if (!l.http) {
-    return fail(
-        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
-        "mais tarde.");
-  }
-  auto got = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
-                     l.limits.manifestBytes);
-  if (!got.ok()) {
-    return fail(
-        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
-        "mais tarde.");
-  }
+  if (!l.http) return fail(kNoServer);
+  auto got = fetchManifestBody(l);
+  if (!got.ok()) return fail(kNoServer);
   const Trust trust = authenticateManifest(l, got.value);
-  if (trust.verdict == Verdict::Unreachable) {
-    return fail(
-        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
-        "mais tarde.");
-  }
+  if (trust.verdict == Verdict::Unreachable) return fail(kNoServer);
   if (trust.verdict == Verdict::Incomplete) {
     return fail("A lista de atualizações veio incompleta. Tente de novo.");
   }
