@@ -16,14 +16,13 @@
 #include "launcher/install/install_meter.h"
 #include "launcher/install/placed_files.h"
 #include "launcher/install/size_text.h"
+#include "launcher/install/space_margins.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/own_files.h"
 
 namespace vdh {
 
 namespace {
-
-constexpr uint64_t kSpaceMargin = 256ull * 1024 * 1024;
 
 const char* const kNotOnDisk =
     "Não foi possível confirmar a gravação dos arquivos do client no disco. Verifique o disco e "
@@ -105,7 +104,7 @@ bool moveStaged(const StagedEntries* staged, const zip::Entry& entry, const std:
 
 Error checkSpace(Launcher& l, const std::string& installDir, uint64_t needed) {
   auto free = l.platform.desktop.freeSpace(installDir);
-  if (!free || *free >= addCapped(needed, kSpaceMargin)) return {};
+  if (!free || *free >= addCapped(needed, kFreeAfterExtraction)) return {};
   return Error::plain("Espaço insuficiente para instalar: são necessários cerca de " +
                       gb(asSize(needed)) + " livres e há " + gb(asSize(*free)) + ".");
 }

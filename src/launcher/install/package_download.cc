@@ -14,6 +14,7 @@
 #include "launcher/install/install_meter.h"
 #include "launcher/install/package_chunk.h"
 #include "launcher/install/size_text.h"
+#include "launcher/install/space_margins.h"
 #include "launcher/session/launcher.h"
 #include "ports/sha256.h"
 
@@ -21,7 +22,6 @@ namespace vdh {
 
 namespace {
 
-constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int kMaxFalhas = 8;
 
 int64_t tamanho(const std::string& path) {
@@ -63,7 +63,7 @@ Error conferirEspaco(const Launcher& l, const std::string& pacote, const ClientP
   if (!livre) return {};
   const int64_t s = pkg.Size;
   const int64_t extraido = pkg.Unpacked > 0 ? pkg.Unpacked : addSizes(s, s / 5);
-  const int64_t needed = addSizes(addSizes(extraido, s - held), kGiB);
+  const int64_t needed = addSizes(addSizes(extraido, s - held), kFreeAfterDownload);
   if (*livre >= static_cast<uint64_t>(needed)) return {};
   return Error::plain("Espaço insuficiente em " + nomeDoVolume(l, pacote) +
                       ": são necessários cerca de " + gb(needed) + " livres e há " +
