@@ -12,7 +12,6 @@
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
-#include "support/update_support.h"
 
 namespace vdh {
 namespace {

@@ -1,4 +1,5 @@
 #include "ports/loopback_server.h"
+#include "support/http_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,7 @@
 namespace vdh {
 namespace {
 
-struct Collect : HttpSink {
-  int status = 0;
-  Headers headers;
-  std::string body;
-  bool onResponse(int s, const Headers& h) override {
-    status = s;
-    headers = h;
-    return true;
-  }
-  bool onBody(const char* d, size_t n) override {
-    body.append(d, n);
-    return true;
-  }
-};
+using test::HttpRecorder;
 
 // The page server as the window reaches it: over loopback, through WinHTTP.
 TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
@@ -60,7 +48,7 @@ TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
       {"/falta.js", 404, "404 page not found"},
   };
   for (const auto& c : cases) {
-    Collect sink;
+    HttpRecorder sink;
     HttpRequest req;
     req.url = base + c.path;
     HttpResult r = client->get(req, sink);
