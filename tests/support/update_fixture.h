@@ -38,7 +38,7 @@ class UpdateFixture : public SandboxTest {
   UpdateFixture() : l(platform) {
     l.timings.downloadRetryPause = std::chrono::milliseconds(10);
     l.settings.server = server.origin();
-    l.http = newHttpClient(HttpClientSettings{});
+    l.http = newHttpClient(l.timings.httpClient());
     l.dataDir = box.path("data");
     makeDirs(l.dataDir);
     l.setClientDir(box.path("client"));

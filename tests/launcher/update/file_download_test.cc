@@ -33,7 +33,7 @@ class DownloadTest : public test::SandboxTest {
   DownloadTest() : l(platform) {
     l.timings.downloadRetryPause = 40ms;
     l.settings.server = server.origin();
-    l.http = newHttpClient(HttpClientSettings{});
+    l.http = newHttpClient(l.timings.httpClient());
     l.setClientDir(box.path("client"));
   }
 

@@ -202,7 +202,7 @@ TEST_F(ParallelUpdateTest, LowCapSharedByAllKeepsEveryDownloadAlive) {
   l.settings.limiteKbps = 8;
   l.timings.downloadStall = 1000ms;
   l.timings.downloadFloorWindow = 1000ms;
-  l.http = capBandwidth(newHttpClient(HttpClientSettings{}), capBytesPerSecond(l.settings));
+  l.http = capBandwidth(newHttpClient(l.timings.httpClient()), capBytesPerSecond(l.settings));
   publishMissing(4, 6 * 1024, [](const std::string& s) { return Reply::ok(s); });
   const auto start = Clock::now();
   update(l, false);

@@ -34,10 +34,7 @@ class HttpClientTest : public ::testing::Test {
  protected:
   // Limits short enough for tests to run into, long enough for a busy machine.
   static std::unique_ptr<HttpClient> clientWithLimits(milliseconds connect, milliseconds headers) {
-    HttpClientSettings s;
-    s.connectTimeout = connect;
-    s.responseHeaderTimeout = headers;
-    return newHttpClient(s);
+    return newHttpClient({connect, headers});
   }
   HttpResult get(const std::string& path, Recorder& sink, HttpRequest req = {}) {
     req.url = server.url(path);

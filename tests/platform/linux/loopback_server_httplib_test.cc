@@ -9,6 +9,7 @@
 
 #include "base/embedded_files.h"
 #include "launcher/session/embedded_page.h"
+#include "launcher/session/timings.h"
 #include "ports/http.h"
 #include "ports/loopback_server.h"
 #include "support/http_recorder.h"
@@ -48,7 +49,7 @@ class PageServer : public ::testing::Test {
   LoopbackServer server;
   std::thread serving;
   std::string base;
-  std::unique_ptr<HttpClient> client = newHttpClient({});
+  std::unique_ptr<HttpClient> client = newHttpClient(Timings{}.httpClient());
 };
 
 TEST_F(PageServer, EveryAnswerCarriesTheOwnOriginPolicy) {

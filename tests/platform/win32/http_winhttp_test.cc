@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "launcher/session/timings.h"
 #include "platform/win32/raw_server.h"
 #include "platform/win32/win_test_util.h"
 #include "ports/http.h"
@@ -33,7 +34,7 @@ class WinHttp : public ::testing::Test {
     req.url = url;
     return client->get(req, sink);
   }
-  HttpClientSettings settings;
+  HttpClientSettings settings = Timings{}.httpClient();
   std::unique_ptr<HttpClient> client = newHttpClient(settings);
   test::ScopedEnv env;
   void SetUp() override {
@@ -135,7 +136,7 @@ TEST_F(WinHttp, TimeLimitsAndCancellationEndTheRequestQuickly) {
   EXPECT_EQ(b.body, "first");
   EXPECT_LT(cancelTook, 5s);
 
-  HttpClientSettings quick;
+  HttpClientSettings quick = Timings{}.httpClient();
   quick.responseHeaderTimeout = 300ms;
   auto impatient = newHttpClient(quick);
   Recorder c;

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "launcher/session/timings.h"
 #include "ports/http.h"
 
 namespace vdh {
@@ -35,7 +36,7 @@ TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
       return r;
     });
   });
-  auto client = newHttpClient({});
+  auto client = newHttpClient(Timings{}.httpClient());
   const std::string base = "http://127.0.0.1:" + std::to_string(port.value);
   struct Case {
     std::string path;

@@ -77,7 +77,7 @@ class ReleaseTest : public test::SandboxTest {
     makeDirs(l.dataDir);
     l.exePath = box.write("launcher/Vordhelm-Launcher", "launcher");
     l.exeDir = box.path("launcher");
-    l.http = newHttpClient({});
+    l.http = newHttpClient(l.timings.httpClient());
   }
   void TearDown() override {
     std::string pid = trimSpace(box.read("serve.pid"));
