@@ -24,6 +24,7 @@ namespace {
 const char* const kNoServer =
     "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente mais "
     "tarde.";
+const char* const kIncomplete = "A lista de atualizações veio incompleta. Tente de novo.";
 
 std::optional<Manifest> fetchManifest(Launcher& l) {
   auto fail = [&l](const std::string& message) {
@@ -35,14 +36,12 @@ std::optional<Manifest> fetchManifest(Launcher& l) {
   if (!got.ok()) return fail(kNoServer);
   const Trust trust = authenticateManifest(l, got.value);
   if (trust.verdict == Verdict::Unreachable) return fail(kNoServer);
-  if (trust.verdict == Verdict::Incomplete) {
-    return fail("A lista de atualizações veio incompleta. Tente de novo.");
-  }
+  if (trust.verdict == Verdict::Incomplete) return fail(kIncomplete);
   if (trust.verdict != Verdict::Accepted) return fail(trust.message);
   // Only the first JSON value counts: a body that broke off (time limit,
   // lost connection) is unreadable unless that value had arrived whole.
   auto decoded = decodeManifest(got.value.data);
-  if (!decoded.ok()) return fail("A lista de atualizações veio incompleta. Tente de novo.");
+  if (!decoded.ok()) return fail(kIncomplete);
   return std::move(decoded.value);
 }
 
