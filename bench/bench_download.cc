@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   }
   vdh::Platform platform = vdh::test::testPlatform({});
   vdh::Launcher l(platform);
-  l.http = vdh::newHttpClient(vdh::HttpClientSettings{});
+  l.http = vdh::newHttpClient(l.timings.httpClient());
   int64_t bytes = 0;
   const auto start = std::chrono::steady_clock::now();
   vdh::Error e = vdh::downloadOnce(

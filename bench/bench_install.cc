@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   vdh::LinuxDesktop desktop;
   vdh::Platform platform = vdh::test::testPlatform({.clock = &clock, .desktop = &desktop});
   vdh::Launcher l(platform);
-  l.http = vdh::newHttpClient(vdh::HttpClientSettings{});
+  l.http = vdh::newHttpClient(l.timings.httpClient());
 
   vdh::ClientPkg pkg;
   pkg.Path = "pacote.zip";

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   vdh::Launcher l(platform);
   l.settings.server = argv[1];
   l.settings.downloads = std::stoi(argv[4]);
-  l.http = vdh::newHttpClient(vdh::HttpClientSettings{});
+  l.http = vdh::newHttpClient(l.timings.httpClient());
   l.dataDir = argv[3];
   vdh::makeDirs(l.dataDir);
   l.cache.load(vdh::hashCacheFile(l.dataDir));

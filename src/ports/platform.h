@@ -19,6 +19,12 @@ namespace vdh {
 // Which family of path rules governs install folders and the suggested folder.
 enum class PathStyle { Windows, Posix };
 
+// The launcher's file name under each family of path rules: the name an
+// install gives its copy in a client folder.
+inline std::string launcherFileName(PathStyle style) {
+  return style == PathStyle::Windows ? "Vordhelm-Launcher.exe" : "Vordhelm-Launcher";
+}
+
 class Environment {
  public:
   virtual ~Environment() = default;
@@ -50,7 +56,7 @@ class SystemClock final : public Clock {
 // take a complete fake bundle, so no caller checks for a missing one.
 struct Platform {
   PathStyle pathStyle = PathStyle::Posix;
-  std::string launcherCopyName;  // "Vordhelm-Launcher.exe" / "Vordhelm-Launcher"
+  std::string launcherCopyName;  // the OS bundles' is launcherFileName(pathStyle)
   std::string exePath;           // full path of the running executable, "" when unknown
   Environment& env;
   Clock& clock;

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "base/text.h"
 
 namespace vdh {
 
@@ -23,5 +26,11 @@ class Sha256 {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether two SHA-256 digests in hexadecimal are the same one: a manifest may
+// spell its digests in capitals, where hexDigest() gives lower case.
+inline bool sameDigest(std::string_view a, std::string_view b) {
+  return equalFold(a, b);
+}
 
 }  // namespace vdh

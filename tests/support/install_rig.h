@@ -68,7 +68,7 @@ struct InstallRig {
     platform.launcherCopyName = "Vordhelm-Launcher";
     l.events = &log;
     l.settings.server = server.origin();
-    l.http = newHttpClient({std::chrono::milliseconds(2000), std::chrono::milliseconds(5000), 10});
+    l.http = newHttpClient({std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)});
     l.timings.packageBackoffStep = std::chrono::milliseconds(1);
     l.timings.packageStall = std::chrono::milliseconds(3000);
   }

@@ -239,7 +239,7 @@ Json status(Launcher& l) {
 }
 
 Error openURL(Launcher& l, const std::string& address) {
-  if (!isWebAddress(address)) {
+  if (!isWebAddress(address, WebAddressRule::ExactScheme)) {
     return Error::plain("link inválido");
   }
   std::string failure = l.platform.desktop.openUrl(address);

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "formats/client_layout.h"
 #include "formats/resume_record.h"
 #include "launcher/client/install_folder_rules.h"
 #include "launcher/session/launcher.h"
@@ -47,9 +48,9 @@ bool installUnfinished(const std::string& folder) {
 
 bool temClient(const Launcher& l, const std::string& folder) {
   if (folder.empty() || installUnfinished(folder)) return false;
-  auto exe = statFile(systemFile(folder, l.settings.sysDir, "q4.exe"));
+  auto exe = statFile(systemFile(folder, l.settings.sysDir, kClientExecutable));
   if (!exe.ok() || exe.value.isDir) return false;
-  return exists(systemFile(folder, l.settings.sysDir, "vdh_client.ini"));
+  return exists(systemFile(folder, l.settings.sysDir, kClientSettingsFile));
 }
 
 bool clientOk(const Launcher& l) {
@@ -70,8 +71,8 @@ void resolveClient(Launcher& l) {
 
 bool temClientAntigo(const Launcher& l) {
   // The older layout always used "system", whatever launcher.ini names now.
-  return exists(systemFile(l.exeDir, "system", "q4.exe")) && !temClient(l, l.exeDir) &&
-         !installUnfinished(l.exeDir);
+  return exists(systemFile(l.exeDir, kDefaultSystemFolder, kClientExecutable)) &&
+         !temClient(l, l.exeDir) && !installUnfinished(l.exeDir);
 }
 
 std::string pastaSugerida(const Launcher& l) {

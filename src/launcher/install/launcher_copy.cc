@@ -38,8 +38,7 @@ std::string iniForCopy(const Launcher& l) {
     lines = {"# Q4 Vordhelm - configuracao do launcher", "servidor = " + l.settings.server};
   } else {
     for (auto& line : splitLines(replaceAll(running.value, "\r\n", "\n"))) {
-      std::string key = lineKey(line);
-      if (key != "pasta_client" && key != "pasta_instalacao") lines.push_back(line);
+      if (!isFolderSetting(lineKey(line))) lines.push_back(line);
     }
   }
   std::string out;
@@ -56,7 +55,7 @@ Error copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
   const std::string& exe = l.exePath.empty() ? l.platform.exePath : l.exePath;
   if (exe.empty() || l.platform.launcherCopyName.empty()) return {};
   std::string target = joinPath(targetDir, l.platform.launcherCopyName);
-  std::string tmp = target + ".tmp";
+  std::string tmp = tempFileOf(target);
   if (Error e = copyFileBlocks(exe, tmp); e.failed()) return e;
   setFileMode(tmp, FileMode::Executable);
   // Renamed over the old copy: removing it first could leave no launcher at all

@@ -12,6 +12,7 @@
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
 #include "launcher/session/own_files.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 
@@ -81,7 +82,7 @@ Error aplicarIdioma(Launcher& l, const std::string& code) {
     auto origem = l.cache.cachedHash(srcKey, full);
     if (!origem.ok()) return true;
     auto atual = l.cache.cachedHash(*alvo, alvoPath);
-    if (atual.ok() && equalFold(atual.value, origem.value)) return true;
+    if (atual.ok() && sameDigest(atual.value, origem.value)) return true;
     if (copiarArquivo(full, alvoPath).failed()) {
       falhou = *alvo;
       return false;

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "formats/launcher_ini.h"
 #include "launcher/session/launcher.h"
 
 namespace vdh {
@@ -145,15 +146,15 @@ OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir) {
   if (!l.exePath.empty()) executable(l.exePath);
   if (!clientDir.empty()) {
     // The copy that an install places in the client folder is the launcher players start.
-    for (const char* name : {"Vordhelm-Launcher.exe", "Vordhelm-Launcher"}) {
-      executable(joinPath(clientDir, name));
+    for (PathStyle style : {PathStyle::Windows, PathStyle::Posix}) {
+      executable(joinPath(clientDir, launcherFileName(style)));
     }
     if (!l.platform.launcherCopyName.empty()) {
       executable(joinPath(clientDir, l.platform.launcherCopyName));
     }
-    own.files.push_back(joinPath(clientDir, "launcher.ini"));
+    own.files.push_back(launcherIniIn(clientDir));
   }
-  if (!l.exeDir.empty()) own.files.push_back(joinPath(l.exeDir, "launcher.ini"));
+  if (!l.exeDir.empty()) own.files.push_back(launcherIniIn(l.exeDir));
   if (!l.dataDir.empty()) own.folders.push_back(l.dataDir);
   return own;
 }

@@ -35,9 +35,8 @@ int fatal(Platform& p, const std::string& message) {
 void prepare(Launcher& l) {
   if (!l.exePath.empty()) removeReplacedBuild(l.exePath, l.timings.replacedBuildGone);
   readIni(l, launcherIniIn(l.exeDir));
-  l.http = capBandwidth(
-      l.platform.createHttp({l.timings.connectTimeout, l.timings.responseHeaderTimeout}),
-      capBytesPerSecond(l.settings));
+  l.http =
+      capBandwidth(l.platform.createHttp(l.timings.httpClient()), capBytesPerSecond(l.settings));
   l.dataDir = dataFolder(l.platform, l.exeDir);
   makeDirs(l.dataDir);
   l.cache.load(hashCacheFile(l.dataDir));

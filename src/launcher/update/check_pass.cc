@@ -11,12 +11,12 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/rate_gate.h"
-#include "base/text.h"
 #include "launcher/play/language_targets.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/own_files.h"
 #include "launcher/update/manifest_trust.h"
 #include "launcher/update/side_files.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 
@@ -82,7 +82,7 @@ class CheckPass {
     }
     states_[i].store(State::Checking, std::memory_order_release);
     auto hash = hashOf(*rel, dest, lookup);
-    const bool current = hash.ok() && equalFold(hash.value, f.SHA256);
+    const bool current = hash.ok() && sameDigest(hash.value, f.SHA256);
     // An interrupted download of an earlier version leaves its side file
     // behind; once the file is current nothing would ever remove it.
     if (current && sideFiles_.besides(dest)) removeFile(sideFileOf(dest));

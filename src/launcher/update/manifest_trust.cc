@@ -71,6 +71,11 @@ bool signedReleases(const Launcher& l) {
   return !l.trustedKeys.empty();
 }
 
+Result<HttpBody> fetchManifestBody(Launcher& l) {
+  return httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
+                 l.limits.manifestBytes);
+}
+
 Trust authenticateManifest(Launcher& l, const HttpBody& manifest) {
   if (!signedReleases(l)) return {};
   if (!manifest.complete) return refuse(Verdict::Incomplete);

@@ -30,6 +30,9 @@ struct Trust {
 
 bool signedReleases(const Launcher& l);
 
+// GET "/api/launcher" within the manifest's time and size limits; `l.http` is set.
+Result<HttpBody> fetchManifestBody(Launcher& l);
+
 // Fetches "/api/launcher.sig" and judges `manifest`, the body of
 // "/api/launcher". An accepted release is recorded (update/accepted_version.h).
 Trust authenticateManifest(Launcher& l, const HttpBody& manifest);

@@ -41,7 +41,7 @@ Platform& osPlatform() {
   static auto* process = new PosixProcessStarter();
   static auto* platform = new Platform{
       .pathStyle = PathStyle::Posix,
-      .launcherCopyName = "Vordhelm-Launcher",
+      .launcherCopyName = launcherFileName(PathStyle::Posix),
       .exePath = linuxExePath(),
       .env = *env,
       .clock = *clock,

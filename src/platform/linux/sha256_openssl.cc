@@ -1,5 +1,6 @@
 #include <openssl/evp.h>
 
+#include "base/text.h"
 #include "ports/sha256.h"
 
 namespace vdh {
@@ -38,12 +39,7 @@ std::string Sha256::hexDigest() {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_DigestFinal_ex(impl_->ctx, md, &len);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
+  std::string out = lowerHex(md, len);
   reset();
   return out;
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/text.h"
 #include "platform/web/event_fanout.h"
 #include "platform/web/web_bridge_script.h"
 #include "platform/web/web_host_rules.h"
@@ -38,13 +39,7 @@ std::string newToken() {
     ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
     if (n > 0) got += static_cast<size_t>(n);
   }
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return lowerHex(bytes, sizeof bytes);
 }
 
 struct Origin {

@@ -6,16 +6,11 @@
 
 #include <cstdlib>
 
+#include "base/text.h"
+
 namespace vdh::win {
 
 namespace {
-
-std::string lowerAscii(std::string s) {
-  for (auto& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 // The value of header `name` (lower case) in `head`, "" when absent.
 std::string headerValue(const std::string& head, const std::string& name) {

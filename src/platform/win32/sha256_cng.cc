@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "base/text.h"
 #include "ports/sha256.h"
 
 namespace vdh {
@@ -57,12 +58,7 @@ void Sha256::update(const void* data, size_t n) {
 std::string Sha256::hexDigest() {
   std::array<unsigned char, 32> md{};
   BCryptFinishHash(impl_->hash, md.data(), static_cast<ULONG>(md.size()), 0);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : md) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
+  std::string out = lowerHex(md.data(), md.size());
   reset();
   return out;
 }

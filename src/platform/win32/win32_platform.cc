@@ -13,7 +13,7 @@ Platform& osPlatform() {
   static auto* desktop = new win::Win32Desktop();
   static auto* platform = new Platform{
       .pathStyle = PathStyle::Windows,
-      .launcherCopyName = "Vordhelm-Launcher.exe",
+      .launcherCopyName = launcherFileName(PathStyle::Windows),
       .exePath = win::executablePath(),
       .env = *env,
       .clock = *clock,

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "base/detached_thread.h"
+#include "base/text.h"
 #include "base/url.h"
 #include "platform/win32/utf16.h"
 
@@ -63,13 +64,6 @@ bool sendAll(SOCKET s, const char* data, size_t n) {
     n -= static_cast<size_t>(sent);
   }
   return true;
-}
-
-std::string lowerAscii(std::string s) {
-  for (auto& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 std::string trimmed(const std::string& s) {

@@ -30,7 +30,7 @@ class Bridge : public test::SandboxTest {
  protected:
   Bridge() {
     l.settings.server = server.origin();
-    l.http = newHttpClient({});
+    l.http = newHttpClient(l.timings.httpClient());
     l.timings.statusLimit = 500ms;
     l.w = &view;
     l.events = &events;

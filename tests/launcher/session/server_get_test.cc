@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/session/timings.h"
 #include "support/test_server.h"
 
 namespace vdh {
@@ -15,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 class HttpGetTest : public ::testing::Test {
  protected:
   TestServer server;
-  std::unique_ptr<HttpClient> http = newHttpClient(HttpClientSettings{});
+  std::unique_ptr<HttpClient> http = newHttpClient(Timings{}.httpClient());
 };
 
 TEST_F(HttpGetTest, OnlyStatus200IsAnAnswer) {

@@ -12,7 +12,6 @@
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
-#include "support/update_support.h"
 
 namespace vdh {
 namespace {
@@ -34,7 +33,7 @@ class DownloadTest : public test::SandboxTest {
   DownloadTest() : l(platform) {
     l.timings.downloadRetryPause = 40ms;
     l.settings.server = server.origin();
-    l.http = newHttpClient(HttpClientSettings{});
+    l.http = newHttpClient(l.timings.httpClient());
     l.setClientDir(box.path("client"));
   }
 

@@ -9,26 +9,15 @@
 
 #include "base/embedded_files.h"
 #include "launcher/startup/embedded_page.h"
+#include "launcher/session/timings.h"
 #include "ports/http.h"
 #include "ports/loopback_server.h"
+#include "support/http_recorder.h"
 
 namespace vdh {
 namespace {
 
-struct Collect : HttpSink {
-  int status = 0;
-  Headers headers;
-  std::string body;
-  bool onResponse(int s, const Headers& h) override {
-    status = s;
-    headers = h;
-    return true;
-  }
-  bool onBody(const char* d, size_t n) override {
-    body.append(d, n);
-    return true;
-  }
-};
+using test::HttpRecorder;
 
 class PageServer : public ::testing::Test {
  protected:
@@ -49,8 +38,8 @@ class PageServer : public ::testing::Test {
     serving.join();
   }
 
-  Collect get(const std::string& path) {
-    Collect sink;
+  HttpRecorder get(const std::string& path) {
+    HttpRecorder sink;
     HttpRequest req;
     req.url = base + path;
     client->get(req, sink);
@@ -60,12 +49,12 @@ class PageServer : public ::testing::Test {
   LoopbackServer server;
   std::thread serving;
   std::string base;
-  std::unique_ptr<HttpClient> client = newHttpClient({});
+  std::unique_ptr<HttpClient> client = newHttpClient(Timings{}.httpClient());
 };
 
 TEST_F(PageServer, EveryAnswerCarriesTheOwnOriginPolicy) {
   for (const char* path : {"/", "/logo.webp", "/fonts/EBGaramond12-Regular.otf", "/falta.js"}) {
-    Collect r = get(path);
+    HttpRecorder r = get(path);
     EXPECT_NE(r.status, 0) << path;
     EXPECT_EQ(headerValue(r.headers, "Content-Security-Policy"), pagePolicy("https://q4.example"))
         << path;
@@ -74,7 +63,7 @@ TEST_F(PageServer, EveryAnswerCarriesTheOwnOriginPolicy) {
 }
 
 TEST_F(PageServer, ThePageAndItsFontsComeFromItsOwnOrigin) {
-  Collect page = get("/");
+  HttpRecorder page = get("/");
   ASSERT_EQ(page.status, 200);
   // Addresses in attributes and style sheets: none may name another origin.
   std::regex address(R"re((?:href|src)\s*=\s*["']?([^"' >]+)|url\(\s*["']?([^"')]+))re");

@@ -1,28 +1,17 @@
 #include "ports/loopback_server.h"
+#include "support/http_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "launcher/session/timings.h"
 #include "ports/http.h"
 
 namespace vdh {
 namespace {
 
-struct Collect : HttpSink {
-  int status = 0;
-  Headers headers;
-  std::string body;
-  bool onResponse(int s, const Headers& h) override {
-    status = s;
-    headers = h;
-    return true;
-  }
-  bool onBody(const char* d, size_t n) override {
-    body.append(d, n);
-    return true;
-  }
-};
+using test::HttpRecorder;
 
 // The page server as the window reaches it: over loopback, through WinHTTP.
 TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
@@ -47,7 +36,7 @@ TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
       return r;
     });
   });
-  auto client = newHttpClient({});
+  auto client = newHttpClient(Timings{}.httpClient());
   const std::string base = "http://127.0.0.1:" + std::to_string(port.value);
   struct Case {
     std::string path;
@@ -60,7 +49,7 @@ TEST(LoopbackServerWinsock, AnswersThroughTheHandlerUntilStopped) {
       {"/falta.js", 404, "404 page not found"},
   };
   for (const auto& c : cases) {
-    Collect sink;
+    HttpRecorder sink;
     HttpRequest req;
     req.url = base + c.path;
     HttpResult r = client->get(req, sink);
