@@ -3,14 +3,12 @@
 // on a thread of its own: no download waits for the disk, and a file's entry
 // reaches the saved hash cache only once its data is there.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 
+#include "base/task_queue.h"
 #include "launcher/update/hash_cache.h"
 
 namespace vdh {
@@ -32,16 +30,12 @@ class FlushBehind {
   void drain();
 
  private:
-  void run();
+  void flush(const std::string& key, const std::string& path);
 
   HashCache& cache_;
   std::function<void()> save_;
-  std::mutex mu_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<std::pair<std::string, std::string>> waiting_;  // key, path
-  bool busy_ = false;
-  bool stop_ = false;
+  TaskQueue waiting_;
+  std::once_flag started_;
   std::thread thread_;  // started by the first file
 };
 
