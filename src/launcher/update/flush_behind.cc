@@ -16,12 +16,17 @@ FlushBehind::~FlushBehind() {
 
 void FlushBehind::add(std::string key, std::string path) {
   waiting_.post([this, key = std::move(key), path = std::move(path)] { flush(key, path); });
-  std::call_once(started_, [this] {
-    thread_ = std::thread([this] {
-      while (waiting_.runNext()) {
-      }
-    });
+  if (!started_.load(std::memory_order_acquire)) start();
+}
+
+void FlushBehind::start() {
+  std::lock_guard lock(startMu_);
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] {
+    while (waiting_.runNext()) {
+    }
   });
+  started_.store(true, std::memory_order_release);
 }
 
 void FlushBehind::drain() {

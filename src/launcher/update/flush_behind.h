@@ -3,6 +3,7 @@
 // on a thread of its own: no download waits for the disk, and a file's entry
 // reaches the saved hash cache only once its data is there.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,12 +31,15 @@ class FlushBehind {
   void drain();
 
  private:
+  // Starts the thread, once; files are added from several downloads at once.
+  void start();
   void flush(const std::string& key, const std::string& path);
 
   HashCache& cache_;
   std::function<void()> save_;
   TaskQueue waiting_;
-  std::once_flag started_;
+  std::atomic<bool> started_{false};
+  std::mutex startMu_;
   std::thread thread_;  // started by the first file
 };
 
