@@ -9,6 +9,8 @@
 #include <array>
 #include <climits>
 
+#include "platform/web/web_host_os.h"
+
 namespace vdh::win {
 
 namespace {
@@ -55,3 +57,11 @@ std::optional<std::string> randomToken() {
 }
 
 }  // namespace vdh::win
+
+namespace vdh {
+
+std::optional<std::string> hostSecret() {
+  return win::randomToken();
+}
+
+}  // namespace vdh

@@ -1,4 +1,5 @@
-#include "platform/win32/loopback_fetch.h"
+// One GET to a server on 127.0.0.1 over Winsock, read to the end of the connection.
+#include "platform/web/web_host_os.h"
 
 #include <winsock2.h>
 // winsock2.h before windows.h, which would otherwise pull in the old winsock.
@@ -6,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace vdh::win {
+namespace vdh {
 
 namespace {
 
@@ -69,4 +70,4 @@ std::optional<FetchedPage> loopbackGet(int port, const std::string& target) {
   return parse(raw);
 }
 
-}  // namespace vdh::win
+}  // namespace vdh
