@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the tests that start threads under ThreadSanitizer: the update run and
-# its gathering writer, the install with pause and cancel, the package
-# download and the unpacking that follows it, downloads and their stall rule,
-# cache saves, page events from many threads, status off the window's thread.
+# Runs the tests that start threads under ThreadSanitizer: the task queue and
+# the worker pool, the update run and its gathering writer, the install with
+# pause and cancel, the package download and the unpacking that follows it,
+# downloads and their stall rule, cache saves, page events from many threads,
+# status off the window's thread.
 # BUILD_DIR is made with -DVDH_TSAN=ON (make build-tsan).
 set -uo pipefail
 
@@ -12,7 +13,7 @@ build=${1:?build folder}
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 runs=(
-  "pure_tests:HashCache*:GatherWriter*:TailFile*:PackageFollower*"
+  "pure_tests:HashCache*:GatherWriter*:TailFile*:PackageFollower*:TaskQueue*:WorkerPool*"
   "loopback_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*:ParallelUpdateTest.*:BandwidthCapTest.*"
   "system_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*"
 )
