@@ -1,8 +1,6 @@
 #include "platform/web/webview_http.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/task_queue.h"
 #include "platform/web/event_fanout.h"
 #include "platform/web/web_bridge_script.h"
 #include "platform/web/web_host_rules.h"
@@ -51,31 +50,6 @@ ServerReply status(int code) {
   r.status = code;
   return r;
 }
-
-// The closures posted to the loop, taken in posting order by the loop alone.
-class PostedClosures {
- public:
-  void push(std::function<void()> fn) {
-    {
-      std::lock_guard lock(mu_);
-      queue_.push_back(std::move(fn));
-    }
-    cv_.notify_one();
-  }
-  // The next closure, or none when none came within `wait`.
-  std::function<void()> popFor(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mu_);
-    if (!cv_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return nullptr;
-    auto fn = std::move(queue_.front());
-    queue_.pop_front();
-    return fn;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> queue_;
-};
 
 class HttpWebView final : public WebView {
  public:
@@ -126,14 +100,14 @@ class HttpWebView final : public WebView {
 
   void run() override {
     while (!gStopAsked.exchange(false) && !ended_ && !fanout_.goneFor(settings_.pageGoneAfter)) {
-      if (auto fn = posted_.popFor(kLoopWake)) fn();
+      posted_.runNext(kLoopWake);
     }
     // Nothing served after the loop: no connection keeps the process waiting.
     fanout_.stop();
     server_->stop();
   }
 
-  void dispatch(std::function<void()> fn) override { posted_.push(std::move(fn)); }
+  void dispatch(std::function<void()> fn) override { posted_.post(std::move(fn)); }
 
   void eval(const std::string& js) override { fanout_.post(js); }
 
@@ -232,7 +206,7 @@ class HttpWebView final : public WebView {
   std::string hostHeader_;
   std::atomic<bool> printed_{false};
   EventFanout fanout_;
-  PostedClosures posted_;
+  TaskQueue posted_;  // run by the loop, in posting order
   std::atomic<bool> ended_{false};
 
   std::mutex mu_;

@@ -6,16 +6,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <list>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "base/url.h"
+#include "base/worker_pool.h"
 #include "platform/win32/utf16.h"
 
 namespace vdh::win {
@@ -31,7 +30,7 @@ constexpr size_t kMaxBody = 1024 * 1024;
 // which lasts as long as its page, is written on a thread of its own (one per
 // open page), so neither can starve the pool; eight workers answer a page's
 // burst of file requests (a browser opens at most six connections to a host).
-constexpr int kWorkers = 8;
+constexpr unsigned kWorkers = 8;
 
 std::string socketError() {
   return systemErrorText(static_cast<unsigned long>(WSAGetLastError()));
@@ -213,8 +212,8 @@ int boundPort(SOCKET s) {
   return ntohs(addr.sin_port);
 }
 
-// Waiting connections and the listener are watched by one poll loop; eight
-// workers answer the requests that arrive on them.
+// Waiting connections and the listener are watched by one poll loop; a pool of
+// workers answers the requests that arrive on them.
 class WinsockHttpServer final : public HttpServer {
  public:
   WinsockHttpServer() {
@@ -244,14 +243,15 @@ class WinsockHttpServer final : public HttpServer {
 
   void serve(Handler handler) override {
     if (listener_ == INVALID_SOCKET) return;
-    std::vector<std::thread> workers;
-    for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this, &handler] { work(handler); });
-    pollLoop();
-    readyCv_.notify_all();
-    for (auto& w : workers) w.join();
+    {
+      // Gone at the end of this block, once what was handed over has been
+      // answered, which a stopped server's closed connections make quick.
+      WorkerPool workers(kWorkers);
+      pollLoop(workers, handler);
+    }
     joinStreams();
     closeSocket(listener_);
-    for (auto& c : takeWaiting()) release(c);
+    for (auto& c : takeIdle()) release(c);
   }
 
   void stop() override {
@@ -261,7 +261,6 @@ class WinsockHttpServer final : public HttpServer {
       stopped_ = true;
       for (SOCKET c : open_) shutdown(c, SD_BOTH);
     }
-    readyCv_.notify_all();
     wake();
   }
 
@@ -303,7 +302,7 @@ class WinsockHttpServer final : public HttpServer {
 
   // Accepts connections and hands every connection with something to read to
   // the workers, until stop().
-  void pollLoop() {
+  void pollLoop(WorkerPool& workers, const Handler& handler) {
     std::vector<Connection> watched;
     std::vector<WSAPOLLFD> fds;
     for (;;) {
@@ -327,7 +326,9 @@ class WinsockHttpServer final : public HttpServer {
         watched.erase(watched.begin() + static_cast<std::ptrdiff_t>(i));
       }
       if (fds[0].revents) accepted(readable);
-      handOver(readable);
+      for (auto& c : readable) {
+        workers.submit([this, &handler, c = std::move(c)] { answer(c, handler); });
+      }
     }
     for (auto& c : watched) release(c);
   }
@@ -336,31 +337,12 @@ class WinsockHttpServer final : public HttpServer {
     SOCKET s = accept(listener_, nullptr, nullptr);
     if (s == INVALID_SOCKET) return;
     std::lock_guard lock(mu_);
+    if (stopped_) {
+      closesocket(s);
+      return;
+    }
     open_.insert(s);
     readable.push_back({s, {}});
-  }
-
-  void handOver(std::vector<Connection>& readable) {
-    if (readable.empty()) return;
-    {
-      std::lock_guard lock(mu_);
-      for (auto& c : readable) ready_.push_back(std::move(c));
-    }
-    readyCv_.notify_all();
-  }
-
-  void work(const Handler& handler) {
-    for (;;) {
-      Connection c;
-      {
-        std::unique_lock lock(mu_);
-        readyCv_.wait(lock, [&] { return stopped_ || !ready_.empty(); });
-        if (stopped_) return;
-        c = std::move(ready_.front());
-        ready_.pop_front();
-      }
-      answer(std::move(c), handler);
-    }
   }
 
   // Answers the connection's requests until it has none waiting, ends or
@@ -419,14 +401,12 @@ class WinsockHttpServer final : public HttpServer {
     }
   }
 
-  // The connections no worker or poll loop took before the stop.
-  std::vector<Connection> takeWaiting() {
+  // The connections answered after the poll loop's last look.
+  std::vector<Connection> takeIdle() {
     std::lock_guard lock(mu_);
-    std::vector<Connection> waiting = std::move(idle_);
+    std::vector<Connection> idle = std::move(idle_);
     idle_.clear();
-    for (auto& c : ready_) waiting.push_back(std::move(c));
-    ready_.clear();
-    return waiting;
+    return idle;
   }
 
   void joinStreams() {
@@ -450,8 +430,6 @@ class WinsockHttpServer final : public HttpServer {
   SOCKET wakeIn_ = INVALID_SOCKET;
   SOCKET wakeOut_ = INVALID_SOCKET;
   std::mutex mu_;
-  std::condition_variable readyCv_;
-  std::deque<Connection> ready_;  // something to read, waiting for a worker
   std::vector<Connection> idle_;  // answered, for the poll loop to watch
   std::set<SOCKET> open_;         // every accepted connection not yet closed
   std::list<StreamThread> streams_;
