@@ -1,6 +1,7 @@
 #include "platform/web/webview_http.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
