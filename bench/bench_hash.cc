@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/update/hash_cache.h"
+#include "launcher/session/hash_cache.h"
 
 namespace fs = std::filesystem;
 

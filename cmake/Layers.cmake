@@ -6,7 +6,9 @@
 # therefore fails to compile: the build itself keeps the layers one-way.
 function(vdh_layer_root target folder)
   set(root ${CMAKE_BINARY_DIR}/layers/${folder})
-  file(MAKE_DIRECTORY ${root})
+  # A folder such as launcher/session needs the link's own parent folder too.
+  get_filename_component(linkParent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${linkParent})
   if(NOT EXISTS ${root}/${folder})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
   endif()

@@ -51,7 +51,7 @@ endfunction()
 
 # Adds the list of the keys in VDH_TRUSTED_KEYS to `target`.
 function(vdh_trusted_keys target)
-  set(generated ${CMAKE_BINARY_DIR}/generated/launcher/update/trusted_keys.cc)
+  set(generated ${CMAKE_BINARY_DIR}/generated/launcher/session/trusted_keys.cc)
   vdh_trusted_keys_source("${VDH_TRUSTED_KEYS}" ${generated})
   target_sources(${target} PRIVATE ${generated})
 endfunction()

@@ -1,6 +1,6 @@
 // arquivos.json, the hash cache: any document loads or is ignored.
 
-#include "launcher/update/hash_cache.h"
+#include "launcher/session/hash_cache.h"
 #include "scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

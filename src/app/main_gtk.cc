@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "launcher/session/startup.h"
+#include "launcher/startup/startup.h"
 #include "ports/platform.h"
 
 int main() {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "launcher/session/startup.h"
+#include "launcher/startup/startup.h"
 #include "platform/web/webview_http.h"
 #include "ports/platform.h"
 

@@ -1,5 +1,5 @@
 #include "base/embedded_files.h"
-#include "launcher/session/embedded_page.h"
+#include "launcher/startup/embedded_page.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "formats/manifest.h"
 #include "formats/resume_record.h"
 #include "launcher/bridge/bridge.h"
-#include "launcher/update/hash_cache.h"
+#include "launcher/session/hash_cache.h"
 
 namespace vdh {
 namespace {

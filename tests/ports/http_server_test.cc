@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "base/embedded_files.h"
-#include "launcher/session/embedded_page.h"
+#include "launcher/startup/embedded_page.h"
 #include "ports/http.h"
 #include "ports/platform.h"
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "launcher/bridge/bridge.h"
+#include "launcher/install/install_task.h"
 #include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
 #include "ports/sha256.h"
@@ -79,6 +81,11 @@ struct InstallRig {
   EventLog log;
   Platform platform = vdh::test::testPlatform({.env = &env, .clock = &clock, .desktop = &desktop});
   Launcher l;
+
+  // What the bridge hands an install for its onInstalled.
+  PageState pageState() {
+    return [this] { return jsInit(l); };
+  }
 };
 
 }  // namespace vdh::test

@@ -75,7 +75,9 @@ const std::vector<ScriptFunction>& scriptFunctions() {
        [](Launcher& l, const Args& a) { return value(setIdioma(l, a[0].get<std::string>())); }},
       {"vdhInstalar",
        {T::String},
-       [](Launcher& l, const Args& a) { return value(instalarBotao(l, a[0].get<std::string>())); }},
+       [](Launcher& l, const Args& a) {
+         return value(instalarBotao(l, a[0].get<std::string>(), [&l] { return jsInit(l); }));
+       }},
       {"vdhCancelar",
        {},
        [](Launcher& l, const Args&) {

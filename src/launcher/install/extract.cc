@@ -9,14 +9,14 @@
 #include "base/checked_sum.h"
 #include "base/files.h"
 #include "base/path_rules.h"
+#include "base/size_text.h"
 #include "base/stream_copy.h"
 #include "base/text.h"
 #include "formats/zip_reader.h"
 #include "launcher/install/install_meter.h"
 #include "launcher/install/placed_files.h"
-#include "launcher/install/size_text.h"
 #include "launcher/session/launcher.h"
-#include "launcher/update/own_files.h"
+#include "launcher/session/own_files.h"
 
 namespace vdh {
 

@@ -11,7 +11,6 @@
 #include "formats/launcher_ini.h"
 #include "formats/manifest.h"
 #include "formats/resume_record.h"
-#include "launcher/bridge/bridge.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/client/install_folder_rules.h"
 #include "launcher/install/launcher_copy.h"
@@ -115,7 +114,8 @@ bool criarAtalho(Launcher& l, const std::string& folder) {
 }
 
 // The client's files are on the disk by now (the extraction flushed them).
-Error concluir(Launcher& l, const std::string& folder, const std::string& pacote) {
+Error concluir(Launcher& l, const std::string& folder, const std::string& pacote,
+               const PageState& pageState) {
   // A copy that failed keeps the record: the folder stays an unfinished
   // install, and the next click installs from the package still here.
   if (Error e = copiarLauncherPara(l, folder); e.failed()) return e;
@@ -136,12 +136,13 @@ Error concluir(Launcher& l, const std::string& folder, const std::string& pacote
     msg += " Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho.";
   }
   if (temClientAntigo(l)) msg += " O client antigo não é mais usado e pode ser apagado.";
-  l.emit("onInstalled", msg, jsInit(l));
+  l.emit("onInstalled", msg, pageState());
   return {};
 }
 
-void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
-  Error e = instalar(l, ctx, folder);
+void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& folder,
+                        const PageState& pageState) {
+  Error e = instalar(l, ctx, folder, pageState);
   l.work.end();
   ctx->cancel();
   if (e.ok()) {
@@ -163,12 +164,14 @@ CheckedFolder validarPasta(const Launcher& l, const std::string& typed) {
   return validarPastaCom(regrasDe(l), typed);
 }
 
-std::string instalarBotao(Launcher& l, const std::string& typed) {
+std::string instalarBotao(Launcher& l, const std::string& typed, PageState pageState) {
   CheckedFolder v = validarPasta(l, typed);
   if (!v.message.empty()) return v.message;
   CancelPtr ctx = CancelContext::root();
   if (!l.work.tryBegin([ctx] { ctx->cancel(); })) return "Aguarde: o launcher já está trabalhando.";
-  runDetached([&l, ctx, folder = v.folder] { tarefaDeInstalacao(l, ctx, folder); });
+  runDetached([&l, ctx, folder = v.folder, pageState = std::move(pageState)] {
+    tarefaDeInstalacao(l, ctx, folder, pageState);
+  });
   return "";
 }
 
@@ -176,7 +179,8 @@ void cancelarInstalacao(Launcher& l) {
   l.work.cancelWork();
 }
 
-Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
+Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder,
+               const PageState& pageState) {
   l.emit("onStage", "Consultando o client no servidor…");
   auto pkg = consultarPacote(l);
   if (!pkg.ok()) return pkg.error;
@@ -187,7 +191,7 @@ Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder) {
 
   const std::string pacote = joinPath(folder, nomeDoPacote(pkg.value.Path));
   if (Error e = baixarEInstalar(l, ctx, folder, pacote, pkg.value); e.failed()) return e;
-  return concluir(l, folder, pacote);
+  return concluir(l, folder, pacote, pageState);
 }
 
 void escolherPasta(Launcher& l) {

@@ -11,7 +11,7 @@
 #include "launcher/session/data_folder.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
-#include "launcher/update/own_files.h"
+#include "launcher/session/own_files.h"
 
 namespace vdh {
 

@@ -14,8 +14,8 @@
 #include "base/text.h"
 #include "launcher/play/language_targets.h"
 #include "launcher/session/launcher.h"
+#include "launcher/session/own_files.h"
 #include "launcher/update/manifest_trust.h"
-#include "launcher/update/own_files.h"
 #include "launcher/update/side_files.h"
 
 namespace vdh {

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "launcher/session/launcher.h"
+#include "launcher/session/own_files.h"
 #include "launcher/update/file_download.h"
 
 namespace vdh {
@@ -59,14 +60,6 @@ Error renameRunningBuildAside(const std::string& executable, const std::string& 
 }
 
 }  // namespace
-
-std::string freshBuildOf(const std::string& executable) {
-  return executable + ".new";
-}
-
-std::string replacedBuildOf(const std::string& executable) {
-  return executable + ".old";
-}
 
 Error swapInFreshBuild(const std::string& executable) {
   const std::string fresh = freshBuildOf(executable);

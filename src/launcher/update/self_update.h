@@ -34,11 +34,6 @@ void repairInterruptedSwap(const std::string& executable);
 // player's shortcut starts.
 void repairInterruptedSwaps(const Launcher& l);
 
-// Where a new build is downloaded to, beside the running executable.
-std::string freshBuildOf(const std::string& executable);
-// Where the running executable moves once a new build takes its place.
-std::string replacedBuildOf(const std::string& executable);
-
 // Removes the build that `executable` replaced. Windows refuses to delete it
 // while that build is still ending, so a refused removal is tried again on a
 // thread of its own for up to `within`.

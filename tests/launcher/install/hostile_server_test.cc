@@ -155,7 +155,8 @@ TEST_F(HostileServer, ManifestsTooDeepOrTooLargeAreUnreadable) {
   // The install reads the same answer and refuses it the same way.
   rig.server.serve("/api/launcher",
                    Reply::ok(R"({"client":{"path":"p.zip","size":10,"x":)" + nested(100) + "}}"));
-  EXPECT_EQ(instalar(rig.l, CancelContext::root(), rig.box.path("novo")).text, kUnavailable);
+  EXPECT_EQ(instalar(rig.l, CancelContext::root(), rig.box.path("novo"), rig.pageState()).text,
+            kUnavailable);
 }
 
 TEST_F(HostileServer, SizeSumsThatWouldWrapMeanNotEnoughSpace) {
@@ -168,7 +169,7 @@ TEST_F(HostileServer, SizeSumsThatWouldWrapMeanNotEnoughSpace) {
                      {"unpacked", kMax},
                      {"sha256", std::string(64, 'a')}}}};
   rig.server.serve("/api/launcher", Reply::ok(manifest.dump()));
-  Error e = instalar(rig.l, CancelContext::root(), rig.box.path("novo"));
+  Error e = instalar(rig.l, CancelContext::root(), rig.box.path("novo"), rig.pageState());
   EXPECT_TRUE(e.text.starts_with("Espaço insuficiente em ")) << e.text;
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
 }

@@ -5,8 +5,8 @@
 #endif
 
 #include "launcher/install/install_meter.h"
+#include "base/size_text.h"
 #include "base/stream_copy.h"
-#include "launcher/install/size_text.h"
 #include "launcher/update/download_pass.h"
 
 #include <gtest/gtest.h>

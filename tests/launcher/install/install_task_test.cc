@@ -86,7 +86,7 @@ class InstallFlow : public ::testing::Test {
   // Clicks the install button and waits for the install task's own ending.
   std::string install(const std::string& typed) {
     rig.log.clear();
-    EXPECT_EQ(instalarBotao(rig.l, typed), "");
+    EXPECT_EQ(instalarBotao(rig.l, typed, rig.pageState()), "");
     EXPECT_TRUE(test::waitFor(
         [&] {
           return !rig.log.named("onInstalled").empty() || !rig.log.named("onInstallError").empty();
@@ -100,7 +100,7 @@ class InstallFlow : public ::testing::Test {
   // bytes (where the server stalls) and pauses.
   void pauseAt(int64_t held) {
     rig.log.clear();
-    ASSERT_EQ(instalarBotao(rig.l, folder), "");
+    ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
     ASSERT_TRUE(test::waitFor([&] {
       auto st = statFile(installed("pacote.zip.part"));
       return st.ok() && st.value.size == held;
@@ -170,12 +170,15 @@ TEST_F(InstallFlow, TheButtonRefusesBadFoldersAndASecondJob) {
       {rig.box.path("antigo"),
        "Essa é a pasta do client antigo. Escolha uma pasta separada para o client novo."},
   };
-  for (const auto& c : cases) EXPECT_EQ(instalarBotao(rig.l, c.typed), c.message) << c.typed;
+  for (const auto& c : cases)
+    EXPECT_EQ(instalarBotao(rig.l, c.typed, rig.pageState()), c.message) << c.typed;
 
   rig.box.write("antigo/system/vdh_client.ini", "");
   rig.server.serve("/api/launcher", Reply::ok("{}").delayHeaders(std::chrono::milliseconds(300)));
-  EXPECT_EQ(instalarBotao(rig.l, rig.box.path("antigo")), "") << "a complete client is fine";
-  EXPECT_EQ(instalarBotao(rig.l, folder), "Aguarde: o launcher já está trabalhando.");
+  EXPECT_EQ(instalarBotao(rig.l, rig.box.path("antigo"), rig.pageState()), "")
+      << "a complete client is fine";
+  EXPECT_EQ(instalarBotao(rig.l, folder, rig.pageState()),
+            "Aguarde: o launcher já está trabalhando.");
   EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
   EXPECT_EQ(rig.server.hits("/api/launcher"), 1);
 }
@@ -279,7 +282,7 @@ TEST_F(InstallFlow, CancellingWhileTheManifestIsFetchedPausesAtTheDownload) {
   rig.server.serve("/api/launcher",
                    Reply::ok(manifestWithClient()).delayHeaders(std::chrono::milliseconds(300)));
   rig.log.clear();
-  ASSERT_EQ(instalarBotao(rig.l, folder), "");
+  ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
   cancelarInstalacao(rig.l);
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
   EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
@@ -307,7 +310,7 @@ TEST_F(InstallFlow, UnpacksWhileThePackageArrivesAndPlacesItOnlyOnceVerified) {
   rig.server.serve("/download/cliente/pacote.zip",
                    Reply::ok(zip).stallAt(directory, std::chrono::milliseconds(1500)));
   rig.log.clear();
-  ASSERT_EQ(instalarBotao(rig.l, folder), "");
+  ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
   const std::string staging = stagingFolderOf(folder);
   EXPECT_TRUE(test::waitFor([&] { return filesIn(staging).size() == 3; }))
       << "q4.exe, vdh_client.ini and Vordhelm.map are unpacked before the package is whole";
@@ -498,7 +501,7 @@ TEST_F(InstallFlow, WhatWasUnpackedBeforeTheServerStartedOverIsDropped) {
                     Reply::ok(zip).ignoreRange()});
   rig.l.timings.packageStall = std::chrono::milliseconds(60000);  // the test ends the stall
   rig.log.clear();
-  ASSERT_EQ(instalarBotao(rig.l, folder), "");
+  ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
   ASSERT_TRUE(test::waitFor([&] { return filesIn(stagingFolderOf(folder)).size() == 3; }))
       << "the forged executable was staged";
   rig.server.release();

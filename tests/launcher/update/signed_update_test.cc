@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "formats/http_date.h"
 #include "formats/release_stamp.h"
+#include "launcher/bridge/bridge.h"
 #include "launcher/install/install_task.h"
 #include "launcher/play/play.h"
 #include "launcher/session/data_folder.h"
@@ -281,7 +282,7 @@ TEST_F(SignedUpdateTest, NothingWithoutAHashIsTrusted) {
   auto lines = run();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(Json::parse(lines[1].substr(lines[1].find(' ')))[0]["disponivel"], false);
-  Error e = instalar(l, CancelContext::root(), box.path("jogo"));
+  Error e = instalar(l, CancelContext::root(), box.path("jogo"), [&] { return jsInit(l); });
   EXPECT_EQ(e.text, "O download do client ainda não está disponível. Tente de novo mais tarde.");
   EXPECT_EQ(server.hits("/download/c.zip"), 0);
 }
@@ -293,7 +294,7 @@ TEST_F(SignedUpdateTest, InstallUsesOnlyAVerifiedManifest) {
           4000,
           {{"client", {{"path", "c.zip"}, {"size", 10}, {"sha256", sha256Of("0123456789")}}}})));
   server.serve("/download/c.zip", Reply::ok("0123456789"));
-  Error e = instalar(l, CancelContext::root(), box.path("jogo"));
+  Error e = instalar(l, CancelContext::root(), box.path("jogo"), [&] { return jsInit(l); });
   EXPECT_EQ(e.text, kNotAuthentic);
   EXPECT_EQ(server.hits("/download/c.zip"), 0);
   EXPECT_FALSE(box.exists("jogo"));

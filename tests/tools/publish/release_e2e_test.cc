@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "launcher/bridge/bridge.h"
 #include "launcher/install/install_task.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/update_run.h"
@@ -133,10 +134,10 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
   std::string folder = box.path("jogo");
   auto ctx = CancelContext::root();
   events.pauseDownload = ctx;
-  Error paused = instalar(l, ctx, folder);
+  Error paused = instalar(l, ctx, folder, [&] { return jsInit(l); });
   ASSERT_TRUE(paused.is(ErrorKind::Cancelled)) << paused.text;
 
-  Error e = instalar(l, CancelContext::root(), folder);
+  Error e = instalar(l, CancelContext::root(), folder, [&] { return jsInit(l); });
   ASSERT_TRUE(e.ok()) << e.text;
   EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
   auto log = requests();
@@ -168,7 +169,7 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
 
 TEST_F(ReleaseTest, ANewlyPublishedLauncherBuildReplacesTheRunningOne) {
   std::string folder = box.path("jogo");
-  ASSERT_TRUE(instalar(l, CancelContext::root(), folder).ok());
+  ASSERT_TRUE(instalar(l, CancelContext::root(), folder, [&] { return jsInit(l); }).ok());
 
   // The new build records where it was started, so the test sees it run.
   box.write("build/Vordhelm-Launcher", "#!/bin/sh\npwd > " + shq(box.path("new-build-ran")) + "\n");
@@ -202,7 +203,7 @@ TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
       sh(shq(binDir() + "/vordhelm-publish") + " keygen --out chave >/dev/null", box.dir()));
   publish("--key chave/release.key");
   l.trustedKeys = {box.read("chave/release.pub")};
-  ASSERT_TRUE(instalar(l, CancelContext::root(), box.path("jogo")).ok());
+  ASSERT_TRUE(instalar(l, CancelContext::root(), box.path("jogo"), [&] { return jsInit(l); }).ok());
   EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
 
   auto lastDone = [&] {

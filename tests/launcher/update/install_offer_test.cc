@@ -1,4 +1,4 @@
-#include "launcher/install/install_offer.h"
+#include "launcher/update/install_offer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/install/size_text.h"
+#include "base/size_text.h"
 
 namespace vdh {
 

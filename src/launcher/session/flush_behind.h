@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "launcher/update/hash_cache.h"
+#include "launcher/session/hash_cache.h"
 
 namespace vdh {
 

@@ -1,4 +1,4 @@
-#include "launcher/update/own_files.h"
+#include "launcher/session/own_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/update/hash_cache.h"
+#include "launcher/session/hash_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "launcher/update/flush_behind.h"
+#include "launcher/session/flush_behind.h"
 #include "ports/event_sink.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"

@@ -1,4 +1,4 @@
-#include "launcher/update/flush_behind.h"
+#include "launcher/session/flush_behind.h"
 
 #include "base/durable.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/update/hash_cache.h"
+#include "launcher/session/hash_cache.h"
 
 #include <algorithm>
 #include <charconv>

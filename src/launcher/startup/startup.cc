@@ -1,4 +1,4 @@
-#include "launcher/session/startup.h"
+#include "launcher/startup/startup.h"
 
 #include "base/detached_thread.h"
 #include "base/embedded_files.h"
@@ -10,9 +10,9 @@
 #include "launcher/client/client_folder.h"
 #include "launcher/session/data_folder.h"
 #include "launcher/session/download_rule.h"
-#include "launcher/session/embedded_page.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
+#include "launcher/startup/embedded_page.h"
 #include "launcher/update/self_update.h"
 #include "ports/http_cap.h"
 #include "ports/http_server.h"

@@ -1,11 +1,10 @@
-#include "launcher/update/own_files.h"
+#include "launcher/session/own_files.h"
 
 #include <optional>
 
 #include "base/files.h"
 #include "base/text.h"
 #include "launcher/session/launcher.h"
-#include "launcher/update/self_update.h"
 
 namespace vdh {
 
@@ -116,6 +115,14 @@ bool sameElements(std::string_view path, std::string_view own) {
 }
 
 }  // namespace
+
+std::string freshBuildOf(const std::string& executable) {
+  return executable + ".new";
+}
+
+std::string replacedBuildOf(const std::string& executable) {
+  return executable + ".old";
+}
 
 bool sameWindowsName(std::string_view element, std::string_view longName) {
   // Only a name with a "~" can be a short form; the others compare in place,

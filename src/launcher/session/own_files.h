@@ -18,6 +18,11 @@ struct OwnFiles {
   std::vector<std::string> folders;  // full paths: the folder and everything inside it
 };
 
+// Where a new build is downloaded to, beside the running executable.
+std::string freshBuildOf(const std::string& executable);
+// Where the running executable moves once a new build takes its place.
+std::string replacedBuildOf(const std::string& executable);
+
 OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir);
 
 // True when the full path `path` names one of `own`, as the system would open
