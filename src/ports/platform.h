@@ -11,6 +11,7 @@
 
 #include "ports/desktop.h"
 #include "ports/http.h"
+#include "ports/http_server.h"
 #include "ports/process.h"
 #include "ports/webview.h"
 
@@ -64,6 +65,8 @@ struct Platform {
   Desktop& desktop;
   std::function<std::unique_ptr<HttpClient>(const HttpClientSettings&)> createHttp;
   WebViewFactory createWebView;
+  // A loopback HTTP server: the page server, and the browser-served host's own.
+  std::function<std::unique_ptr<HttpServer>()> createHttpServer;
   // The folder under which the data folder "Q4Vordhelm" is made ("" falls back to exeDir).
   std::function<std::string(const Environment&)> dataRoot;
 };

@@ -45,6 +45,7 @@ Platform testPlatform(Facilities given) {
       .desktop = given.desktop ? *given.desktop : lifelong<NoDesktop>(),
       .createHttp = [](const HttpClientSettings&) { return std::unique_ptr<HttpClient>(); },
       .createWebView = [](const WindowOptions&) { return std::unique_ptr<WebView>(); },
+      .createHttpServer = [] { return std::unique_ptr<HttpServer>(); },
       .dataRoot = [](const Environment&) { return std::string(); },
   };
 }

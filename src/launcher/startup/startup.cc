@@ -15,7 +15,7 @@
 #include "launcher/startup/embedded_page.h"
 #include "launcher/update/self_update.h"
 #include "ports/http_cap.h"
-#include "ports/loopback_server.h"
+#include "ports/http_server.h"
 
 namespace vdh {
 
@@ -47,8 +47,9 @@ void prepare(Launcher& l) {
 
 // The file server lives as long as the process: it is never stopped or destroyed,
 // since the process ends without waiting for its thread.
-LoopbackServer* startFileServer(const std::string& policy, int& port, std::string& error) {
-  auto* server = new LoopbackServer();
+HttpServer* startFileServer(Platform& p, const std::string& policy, int& port, std::string& error) {
+  HttpServer* server = p.createHttpServer().release();
+  if (!server) return nullptr;
   auto bound = server->listen();
   if (!bound.ok()) {
     error = bound.error.text;
@@ -57,11 +58,11 @@ LoopbackServer* startFileServer(const std::string& policy, int& port, std::strin
   }
   port = bound.value;
   runDetached([server, policy] {
-    server->serve([policy](const std::string& path) {
+    server->serve(pageHandler([policy](const std::string& path) {
       UiResponse r = routeUi(embeddedUi(), path);
       r.policy = policy;
       return r;
-    });
+    }));
   });
   return server;
 }
@@ -77,7 +78,7 @@ int runLauncher(Platform& p) {
 
   int port = 0;
   std::string error;
-  if (!startFileServer(pagePolicy(urlOrigin(l.settings.server)), port, error)) {
+  if (!startFileServer(p, pagePolicy(urlOrigin(l.settings.server)), port, error)) {
     return fatal(p, kStartFailure + error);
   }
   std::string origin = "http://127.0.0.1:" + std::to_string(port);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/linux/desktop_linux.h"
+#include "platform/linux/http_server_httplib.h"
 #include "platform/linux/process_posix.h"
 #include "platform/linux/webview_gtk.h"
 
@@ -49,6 +50,7 @@ Platform& osPlatform() {
       .desktop = *desktop,
       .createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); },
       .createWebView = [](const WindowOptions& o) { return createGtkWebView(o); },
+      .createHttpServer = [] { return newHttplibServer(); },
       .dataRoot = [](const Environment& e) { return linuxDataRoot(e); },
   };
   return *platform;

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "base/text.h"
+#include "platform/web/web_host_os.h"
 
 namespace vdh::win {
 
@@ -47,3 +48,11 @@ std::optional<std::string> randomToken() {
 }
 
 }  // namespace vdh::win
+
+namespace vdh {
+
+std::optional<std::string> hostSecret() {
+  return win::randomToken();
+}
+
+}  // namespace vdh

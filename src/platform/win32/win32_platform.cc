@@ -3,6 +3,7 @@
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/process_win32.h"
 #include "platform/win32/webview2_host.h"
+#include "platform/win32/winsock_http_server.h"
 
 namespace vdh {
 
@@ -21,6 +22,7 @@ Platform& osPlatform() {
       .desktop = *desktop,
       .createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); },
       .createWebView = [](const WindowOptions& o) { return win::createWebView2Window(o); },
+      .createHttpServer = [] { return win::newWinsockHttpServer(); },
       .dataRoot = [](const Environment& e) { return win::dataRoot(e); },
   };
   return *platform;

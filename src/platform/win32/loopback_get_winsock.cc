@@ -1,4 +1,5 @@
-#include "platform/win32/loopback_fetch.h"
+// One GET to a server on 127.0.0.1 over Winsock, read to the end of the connection.
+#include "platform/web/web_host_os.h"
 
 #include <winsock2.h>
 // winsock2.h before windows.h, which would otherwise pull in the old winsock.
@@ -8,7 +9,7 @@
 
 #include "base/text.h"
 
-namespace vdh::win {
+namespace vdh {
 
 namespace {
 
@@ -64,4 +65,4 @@ std::optional<FetchedPage> loopbackGet(int port, const std::string& target) {
   return parse(raw);
 }
 
-}  // namespace vdh::win
+}  // namespace vdh
