@@ -25,11 +25,15 @@ struct RecordedEvent {
 class EventLog final : public EventSink {
  public:
   void emit(const std::string& name, const Json& args) override {
+    // The hook is copied under the lock: once the event is visible a waiting
+    // test may end and free this log while a detached task is still here.
+    std::function<void(const std::string&, const Json&)> hook;
     {
       std::lock_guard lock(mu_);
       events_.push_back({name, args, std::chrono::steady_clock::now()});
+      hook = onEvent;
     }
-    if (onEvent) onEvent(name, args);
+    if (hook) hook(name, args);
   }
   std::vector<RecordedEvent> all() const {
     std::lock_guard lock(mu_);
