@@ -12,6 +12,8 @@
 #include "ports/desktop.h"
 #include "ports/http.h"
 #include "ports/process.h"
+#include "ports/sha256.h"
+#include "ports/signature.h"
 #include "ports/webview.h"
 
 namespace vdh {
@@ -56,7 +58,11 @@ struct Platform {
   Clock& clock;
   ProcessStarter& process;
   Desktop& desktop;
+  // The platform's HTTP client with the launcher's settings (proxy from the
+  // environment only, HTTP/1.1, no cookies, redirects followed).
   std::function<std::unique_ptr<HttpClient>(const HttpClientSettings&)> createHttp;
+  Sha256Factory createSha256;
+  P256Verifier verifyP256;
   WebViewFactory createWebView;
   // The folder under which the data folder "Q4Vordhelm" is made ("" falls back to exeDir).
   std::function<std::string(const Environment&)> dataRoot;

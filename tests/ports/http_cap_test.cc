@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/http_curl.h"
 #include "ports/http.h"
 #include "ports/http_cap.h"
 #include "support/test_server.h"

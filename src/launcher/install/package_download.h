@@ -6,15 +6,14 @@
 #include "base/cancel.h"
 #include "base/error.h"
 #include "formats/manifest.h"
+#include "launcher/install/install_context.h"
 #include "launcher/install/package_follower.h"
 
 namespace vdh {
 
-struct Launcher;
-
 // With a follower, it is told of every byte held, and has finished with the
 // partial file before that file is checked and renamed.
-Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
+Error baixarClient(const InstallContext& l, const CancelPtr& ctx, const std::string& package,
                    const ClientPkg& pkg, PackageFollower* follower = nullptr);
 
 }  // namespace vdh

@@ -4,7 +4,6 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "launcher/session/launcher.h"
 
 namespace vdh {
 
@@ -135,26 +134,25 @@ bool sameWindowsName(std::string_view element, std::string_view longName) {
   return a == b || isShortFormOf(a, b);
 }
 
-OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir) {
+OwnFiles ownFilesOf(const LauncherPaths& paths, const std::string& launcherCopyName,
+                    const std::string& clientDir) {
   OwnFiles own;
   auto executable = [&own](const std::string& path) {
     for (const auto& file : {path, freshBuildOf(path), replacedBuildOf(path)}) {
       own.files.push_back(file);
     }
   };
-  if (!l.exePath.empty()) executable(l.exePath);
+  if (!paths.exePath.empty()) executable(paths.exePath);
   if (!clientDir.empty()) {
     // The copy that an install places in the client folder is the launcher players start.
     for (const char* name : {"Vordhelm-Launcher.exe", "Vordhelm-Launcher"}) {
       executable(joinPath(clientDir, name));
     }
-    if (!l.platform.launcherCopyName.empty()) {
-      executable(joinPath(clientDir, l.platform.launcherCopyName));
-    }
+    if (!launcherCopyName.empty()) executable(joinPath(clientDir, launcherCopyName));
     own.files.push_back(joinPath(clientDir, "launcher.ini"));
   }
-  if (!l.exeDir.empty()) own.files.push_back(joinPath(l.exeDir, "launcher.ini"));
-  if (!l.dataDir.empty()) own.folders.push_back(l.dataDir);
+  if (!paths.exeDir.empty()) own.files.push_back(joinPath(paths.exeDir, "launcher.ini"));
+  if (!paths.dataDir.empty()) own.folders.push_back(paths.dataDir);
   return own;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/http_curl.h"
 #include "support/test_server.h"
 
 namespace vdh {

@@ -9,6 +9,7 @@
 
 #include "base/embedded_files.h"
 #include "launcher/startup/embedded_page.h"
+#include "platform/linux/http_curl.h"
 #include "ports/http.h"
 #include "ports/loopback_server.h"
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/win32/http_winhttp.h"
 #include "ports/http.h"
 
 namespace vdh {
