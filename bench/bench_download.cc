@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   vdh::Platform platform = vdh::test::testPlatform({});
   vdh::Launcher l(platform);
-  l.setHttp(vdh::newHttpClient(vdh::HttpClientSettings{}));
+  l.setHttp(vdh::newHttpClient(l.timings().httpClient()));
   int64_t bytes = 0;
   const auto start = std::chrono::steady_clock::now();
   vdh::Error e = vdh::downloadOnce(

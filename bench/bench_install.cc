@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   vdh::LinuxDesktop desktop;
   vdh::Platform platform = vdh::test::testPlatform({.clock = &clock, .desktop = &desktop});
   vdh::Launcher l(platform);
-  l.setHttp(vdh::newHttpClient(vdh::HttpClientSettings{}));
+  l.setHttp(vdh::newHttpClient(l.timings().httpClient()));
 
   vdh::ClientPkg pkg;
   pkg.Path = "pacote.zip";

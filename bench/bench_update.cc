@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   vdh::Launcher l(platform);
   l.setup().settings.server = argv[1];
   l.setup().settings.downloads = std::stoi(argv[4]);
-  l.setHttp(vdh::newHttpClient(vdh::HttpClientSettings{}));
+  l.setHttp(vdh::newHttpClient(l.timings().httpClient()));
   l.setup().paths.dataDir = argv[3];
   vdh::makeDirs(l.setup().paths.dataDir);
   l.cache().load(vdh::hashCacheFile(l.setup().paths.dataDir));

@@ -58,7 +58,7 @@ Error copiarArquivo(const std::string& from, const std::string& to) {
     fs::create_directories(toPath(parent), ec);
     if (!isDir(parent)) return Error::plain(ec ? ec.message() : "não é uma pasta: " + parent);
   }
-  std::string tmp = to + ".tmp";
+  std::string tmp = tempFileOf(to);
   if (auto e = streamInto(in, tmp); e.failed()) {
     removeFile(tmp);
     return e;

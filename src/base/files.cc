@@ -159,11 +159,15 @@ Error publishFile(const std::string& from, const std::string& to) {
   return {};
 }
 
+std::string tempFileOf(const std::string& path) {
+  return path + ".tmp";
+}
+
 namespace {
 
 Error writeThenRename(const std::string& path, std::string_view data,
                       Error (*rename)(const std::string&, const std::string&)) {
-  std::string tmp = path + ".tmp";
+  std::string tmp = tempFileOf(path);
   if (auto e = writeFileDirect(tmp, data); e.failed()) {
     removeFile(tmp);
     return e;

@@ -41,7 +41,9 @@ bool removeTree(const std::string& path);  // a folder with all it holds; true w
 bool makeDirs(const std::string& path);    // mode 0755; true when the folder exists afterwards
 
 Result<std::string> readWholeFile(const std::string& path);
-// Writes `data` to path + ".tmp" and publishes it over `path` (publishFile).
+// The name a file is written under before it is published over `path`.
+std::string tempFileOf(const std::string& path);
+// Writes `data` to tempFileOf(path) and publishes it over `path` (publishFile).
 Error writeFileAtomic(const std::string& path, std::string_view data);
 // The same without flushing anything to the disk: readers still see the old
 // file or the whole new one, but after a power cut the file may be empty or

@@ -1,7 +1,9 @@
 #include "base/gather_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace vdh {
@@ -13,13 +15,8 @@ GatherWriter::GatherWriter(Writer write, Follower follow, GatherSizes sizes)
 }
 
 GatherWriter::~GatherWriter() {
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-  }
-  toWriteCv_.notify_all();
-  toFollowCv_.notify_all();
-  settledCv_.notify_all();
+  toWrite_.close(TaskQueue::Close::Discard);
+  toFollow_.close(TaskQueue::Close::Discard);
   if (writer_.joinable()) writer_.join();
   if (follower_.joinable()) follower_.join();
 }
@@ -40,7 +37,7 @@ Error GatherWriter::add(const char* data, size_t n) {
 
 void GatherWriter::gather(const char*& data, size_t& n) {
   const size_t k = std::min(n, sizes_.bufferSize - used_);
-  std::memcpy(current_.data.get() + used_, data, k);
+  std::memcpy(current_.data + used_, data, k);
   used_ += k;
   data += k;
   n -= k;
@@ -52,7 +49,6 @@ void GatherWriter::gather(const char*& data, size_t& n) {
 // follower waiting on it for every delivery.
 Error GatherWriter::addEagerly(const char* data, size_t n) {
   if (!writer_.joinable()) startThreads();
-  bool filled = false;
   while (n > 0) {
     char* at = nullptr;
     size_t k = 0;
@@ -61,7 +57,7 @@ Error GatherWriter::addEagerly(const char* data, size_t n) {
       if (error_.failed()) return error_;
       if (!current_.data) current_ = takeFreeBuffer(lock);
       k = std::min(n, sizes_.bufferSize - used_);
-      at = current_.data.get() + used_;
+      at = current_.data + used_;
       copying_ = true;
     }
     std::memcpy(at, data, k);
@@ -70,12 +66,8 @@ Error GatherWriter::addEagerly(const char* data, size_t n) {
     std::lock_guard lock(mu_);
     copying_ = false;
     used_ += k;
-    if (used_ == sizes_.bufferSize) {
-      queueCurrent();
-      filled = true;
-    }
+    if (used_ == sizes_.bufferSize) queueCurrent();
   }
-  if (filled) toWriteCv_.notify_one();
   return {};
 }
 
@@ -87,12 +79,14 @@ Error GatherWriter::flush() {
     writeAndFollowHere();
     return failure();
   }
-  std::unique_lock lock(mu_);
-  queueCurrent();
-  toWriteCv_.notify_one();
-  settledCv_.wait(
-      lock, [&] { return toWrite_.empty() && toFollow_.empty() && !writing_ && !following_; });
-  return error_;
+  {
+    std::lock_guard lock(mu_);
+    queueCurrent();
+  }
+  // A write queues its buffer's follow before it ends.
+  toWrite_.waitIdle();
+  toFollow_.waitIdle();
+  return failure();
 }
 
 uint64_t GatherWriter::written() const {
@@ -106,112 +100,89 @@ Error GatherWriter::failure() const {
 }
 
 void GatherWriter::pass() {
-  {
-    std::lock_guard lock(mu_);
-    queueCurrent();
-  }
   if (!writer_.joinable()) startThreads();
-  toWriteCv_.notify_one();
+  queueCurrent();
 }
 
 void GatherWriter::queueCurrent() {
   if (used_ == 0) return;
-  current_.n = std::exchange(used_, 0);
-  toWrite_.push_back(std::exchange(current_, {}));
+  const Buffer b{std::exchange(current_.data, nullptr), std::exchange(used_, 0)};
+  toWrite_.post([this, b] { writeBuffer(b); });
 }
 
 void GatherWriter::startThreads() {
   writer_ = std::thread([this] { writeQueued(); });
-  if (follow_) follower_ = std::thread([this] { followQueued(); });
+  if (follow_) {
+    follower_ = std::thread([this] {
+      while (toFollow_.runNext()) {
+      }
+    });
+  }
 }
 
 GatherWriter::Buffer GatherWriter::takeFreeBuffer(std::unique_lock<std::mutex>& lock) {
-  settledCv_.wait(lock, [&] { return !free_.empty() || allocated_ < sizes_.buffers; });
+  freed_.wait(lock, [&] { return !free_.empty() || blocks_.size() < sizes_.buffers; });
   if (free_.empty()) {
-    ++allocated_;
     // Left uninitialised: every byte written or followed was copied in first.
-    return Buffer{newIoBlock(sizes_.bufferSize), 0};
+    blocks_.push_back(newIoBlock(sizes_.bufferSize));
+    return Buffer{blocks_.back().get(), 0};
   }
-  Buffer b = std::move(free_.back());
+  char* data = free_.back();
   free_.pop_back();
-  return b;
+  return Buffer{data, 0};
 }
 
-std::optional<GatherWriter::Buffer> GatherWriter::nextQueued(std::unique_lock<std::mutex>& lock,
-                                                             std::deque<Buffer>& queue,
-                                                             std::condition_variable& cv) {
-  cv.wait(lock, [&] { return stopping_ || !queue.empty(); });
-  if (stopping_) return std::nullopt;
-  Buffer b = std::move(queue.front());
-  queue.pop_front();
-  return b;
-}
-
-std::optional<GatherWriter::Buffer> GatherWriter::nextToWrite(std::unique_lock<std::mutex>& lock) {
-  if (!sizes_.eager) return nextQueued(lock, toWrite_, toWriteCv_);
-  const auto ready = [&] { return stopping_ || !toWrite_.empty(); };
-  while (!ready()) {
-    if (!toWriteCv_.wait_for(lock, kQuietWrite, ready) && !copying_) queueCurrent();
+void GatherWriter::writeQueued() {
+  const auto quiet =
+      sizes_.eager ? std::optional<std::chrono::nanoseconds>(kQuietWrite) : std::nullopt;
+  for (;;) {
+    if (toWrite_.runNext(quiet)) continue;
+    if (toWrite_.closed()) return;
+    std::lock_guard lock(mu_);
+    if (!copying_) queueCurrent();
   }
-  return nextQueued(lock, toWrite_, toWriteCv_);
 }
 
-template <class F>
-void GatherWriter::unlocked(std::unique_lock<std::mutex>& lock, bool& busy, F&& work) {
-  busy = true;
-  lock.unlock();
-  work();
-  lock.lock();
-  busy = false;
+void GatherWriter::writeBuffer(Buffer b) {
+  // After a refused write the rest only goes back to the ring, unwritten.
+  bool follow = false;
+  if (error_.ok()) {
+    Error e = write_(b.data, b.n);
+    std::lock_guard lock(mu_);
+    if (e.failed()) {
+      error_ = std::move(e);
+    } else {
+      written_ += b.n;
+    }
+    follow = error_.ok() && follow_;
+  }
+  if (follow) {
+    toFollow_.post([this, b] { followBuffer(b); });
+  } else {
+    release(b);
+  }
+}
+
+void GatherWriter::followBuffer(Buffer b) {
+  follow_(b.data, b.n);
+  release(b);
 }
 
 // Wakes outside the lock: a thread woken while it is held would only wait
 // for it again, and with more threads than cores the holder may be off the
 // processor meanwhile.
-void GatherWriter::notifyUnlocked(std::unique_lock<std::mutex>& lock,
-                                  std::condition_variable* next) {
-  lock.unlock();
-  if (next) next->notify_one();
-  settledCv_.notify_all();
-  lock.lock();
-}
-
-void GatherWriter::writeQueued() {
-  std::unique_lock lock(mu_);
-  while (auto b = nextToWrite(lock)) {
-    // After a refused write the rest only goes back to the ring, unwritten.
-    if (error_.ok()) {
-      Error e;
-      unlocked(lock, writing_, [&] { e = write_(b->data.get(), b->n); });
-      if (e.failed()) {
-        error_ = e;
-      } else {
-        written_ += b->n;
-      }
-    }
-    const bool follow = error_.ok() && follow_;
-    if (follow) {
-      toFollow_.push_back(std::move(*b));
-    } else {
-      free_.push_back(std::move(*b));
-    }
-    notifyUnlocked(lock, follow ? &toFollowCv_ : nullptr);
+void GatherWriter::release(Buffer b) {
+  {
+    std::lock_guard lock(mu_);
+    free_.push_back(b.data);
   }
-}
-
-void GatherWriter::followQueued() {
-  std::unique_lock lock(mu_);
-  while (auto b = nextQueued(lock, toFollow_, toFollowCv_)) {
-    unlocked(lock, following_, [&] { follow_(b->data.get(), b->n); });
-    free_.push_back(std::move(*b));
-    notifyUnlocked(lock, nullptr);
-  }
+  freed_.notify_one();
 }
 
 void GatherWriter::writeAndFollowHere() {
   if (used_ == 0) return;
   const size_t n = std::exchange(used_, 0);
-  Error e = write_(current_.data.get(), n);
+  Error e = write_(current_.data, n);
   {
     std::lock_guard lock(mu_);
     if (e.failed()) {
@@ -220,7 +191,7 @@ void GatherWriter::writeAndFollowHere() {
     }
     written_ += n;
   }
-  if (follow_) follow_(current_.data.get(), n);
+  if (follow_) follow_(current_.data, n);
 }
 
 }  // namespace vdh

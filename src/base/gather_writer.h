@@ -12,18 +12,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "base/error.h"
 #include "base/io_block.h"
 #include "base/stream_copy.h"
+#include "base/task_queue.h"
 
 namespace vdh {
 
@@ -68,7 +65,7 @@ class GatherWriter {
 
  private:
   struct Buffer {
-    IoBlock data;
+    char* data = nullptr;  // one of blocks_
     size_t n = 0;
   };
 
@@ -77,22 +74,18 @@ class GatherWriter {
   void gather(const char*& data, size_t& n);
   // Queues the full buffer for the writer, starting the threads the first time.
   void pass();
-  // Under the lock: queues the gathered bytes, if any.
+  // Queues the gathered bytes, if any, for the writer; under the lock when eager.
   void queueCurrent();
   void startThreads();
   Buffer takeFreeBuffer(std::unique_lock<std::mutex>& lock);
-  // The next buffer of `queue` once there is one; nothing once stopping.
-  std::optional<Buffer> nextQueued(std::unique_lock<std::mutex>& lock, std::deque<Buffer>& queue,
-                                   std::condition_variable& cv);
-  // Runs `work` without the lock, with `busy` set meanwhile.
-  template <class F>
-  void unlocked(std::unique_lock<std::mutex>& lock, bool& busy, F&& work);
-  // The writer's next buffer, taking the gathered bytes when eager and quiet.
-  std::optional<Buffer> nextToWrite(std::unique_lock<std::mutex>& lock);
-  // After a buffer moved on: wakes `next`'s thread, if any, and add or flush.
-  void notifyUnlocked(std::unique_lock<std::mutex>& lock, std::condition_variable* next);
+  // The writer thread: runs the queued writes and, when eager, queues the
+  // gathered bytes once the transfer goes quiet.
   void writeQueued();
-  void followQueued();
+  // Tasks of the writer and of the follower thread, one per buffer.
+  void writeBuffer(Buffer b);
+  void followBuffer(Buffer b);
+  // Gives the buffer back to the ring, waking add.
+  void release(Buffer b);
   void writeAndFollowHere();
   Error failure() const;
 
@@ -105,20 +98,14 @@ class GatherWriter {
   bool copying_ = false;  // eager: the receiving thread is filling current_
 
   mutable std::mutex mu_;
-  // One per kind of waiter, so that each change wakes only the thread it
-  // concerns: a single one woke all three for every buffer.
-  std::condition_variable toWriteCv_;   // the writer: a buffer to write
-  std::condition_variable toFollowCv_;  // the follower: a buffer to follow
-  std::condition_variable settledCv_;   // add and flush: a free buffer, or all done
-  std::deque<Buffer> toWrite_;
-  std::deque<Buffer> toFollow_;
-  std::vector<Buffer> free_;
-  size_t allocated_ = 0;
-  bool writing_ = false;    // the writer thread holds a buffer
-  bool following_ = false;  // the follower thread holds a buffer
-  bool stopping_ = false;
+  std::condition_variable freed_;  // add: a buffer is back in the ring
+  std::vector<IoBlock> blocks_;    // every buffer made, at most sizes_.buffers
+  std::vector<char*> free_;
   uint64_t written_ = 0;
+  // Set under mu_; once the threads run, only by the writer thread.
   Error error_;
+  TaskQueue toWrite_;
+  TaskQueue toFollow_;
   std::thread writer_;
   std::thread follower_;
 };

@@ -12,14 +12,6 @@ namespace vdh {
 
 namespace {
 
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -58,17 +50,17 @@ HostPort splitHostPort(std::string_view s) {
   HostPort hp;
   if (!s.empty() && s[0] == '[') {
     auto close = s.find(']');
-    if (close == std::string_view::npos) return {asciiLower(s), ""};
-    hp.host = asciiLower(s.substr(1, close - 1));
+    if (close == std::string_view::npos) return {lowerAscii(s), ""};
+    hp.host = lowerAscii(s.substr(1, close - 1));
     if (close + 1 < s.size() && s[close + 1] == ':') hp.port = std::string(s.substr(close + 2));
     return hp;
   }
   auto colon = s.find(':');
   if (colon != std::string_view::npos && s.find(':', colon + 1) == std::string_view::npos) {
-    hp.host = asciiLower(s.substr(0, colon));
+    hp.host = lowerAscii(s.substr(0, colon));
     hp.port = std::string(s.substr(colon + 1));
   } else {
-    hp.host = asciiLower(s);
+    hp.host = lowerAscii(s);
   }
   return hp;
 }
@@ -86,7 +78,7 @@ std::optional<Target> parseUrl(std::string_view url) {
   auto sep = url.find("://");
   if (sep == std::string_view::npos) return std::nullopt;
   Target t;
-  t.scheme = asciiLower(url.substr(0, sep));
+  t.scheme = lowerAscii(url.substr(0, sep));
   auto rest = url.substr(sep + 3);
   auto authority = rest.substr(0, rest.find_first_of("/?#"));
   auto at = authority.rfind('@');
@@ -136,7 +128,7 @@ bool bypassed(const HostPort& target, const std::string& noProxy) {
   while (start <= noProxy.size()) {
     auto comma = noProxy.find(',', start);
     if (comma == std::string::npos) comma = noProxy.size();
-    auto entry = asciiLower(trimSpace(std::string_view(noProxy).substr(start, comma - start)));
+    auto entry = lowerAscii(trimSpace(std::string_view(noProxy).substr(start, comma - start)));
     if (entry == "*") return true;
     if (!entry.empty() && matchesEntry(entry, target)) return true;
     start = comma + 1;

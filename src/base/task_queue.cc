@@ -17,57 +17,56 @@ bool TaskQueue::post(Task task) {
 }
 
 bool TaskQueue::runNext(std::optional<std::chrono::nanoseconds> timeout) {
-  std::unique_lock lock(mu_);
-  const auto ready = [this] { return closed_ || !tasks_.empty(); };
-  if (timeout) {
-    posted_.wait_for(lock, *timeout, ready);
-  } else {
-    posted_.wait(lock, ready);
+  Task task;
+  {
+    std::unique_lock lock(mu_);
+    const auto ready = [this] { return closed_ || !tasks_.empty(); };
+    if (timeout) {
+      posted_.wait_for(lock, *timeout, ready);
+    } else {
+      posted_.wait(lock, ready);
+    }
+    if (tasks_.empty()) {
+      asleep_ = true;
+      return false;
+    }
+    task = std::move(tasks_.front());
+    tasks_.pop_front();
+    running_ = true;
   }
-  if (tasks_.empty()) {
-    asleep_ = true;
-    return false;
-  }
-  Task task = std::move(tasks_.front());
-  tasks_.pop_front();
-  running_ = true;
-  lock.unlock();
   task();
   // What the task holds is released before the idle waiters hear of it.
   task = nullptr;
-  lock.lock();
-  finishRunning(lock);
+  bool idle = false;
+  {
+    std::lock_guard lock(mu_);
+    running_ = false;
+    idle = tasks_.empty();
+  }
+  if (idle) idle_.notify_all();
   return true;
 }
 
 size_t TaskQueue::runPending() {
   size_t ran = 0;
-  std::unique_lock lock(mu_);
-  for (;;) {
-    std::deque<Task> batch;
-    batch.swap(tasks_);
-    if (batch.empty()) {
-      asleep_ = true;
-      return ran;
-    }
-    running_ = true;
-    lock.unlock();
+  for (std::deque<Task> batch = takeBatch(); !batch.empty(); batch = takeBatch()) {
     for (auto& task : batch) {
       task();
       task = nullptr;
     }
     ran += batch.size();
-    lock.lock();
-    finishRunning(lock);
   }
+  idle_.notify_all();
+  return ran;
 }
 
-void TaskQueue::finishRunning(std::unique_lock<std::mutex>& lock) {
-  running_ = false;
-  if (!tasks_.empty()) return;
-  lock.unlock();
-  idle_.notify_all();
-  lock.lock();
+std::deque<TaskQueue::Task> TaskQueue::takeBatch() {
+  std::deque<Task> batch;
+  std::lock_guard lock(mu_);
+  batch.swap(tasks_);
+  running_ = !batch.empty();
+  if (batch.empty()) asleep_ = true;
+  return batch;
 }
 
 void TaskQueue::waitIdle() {

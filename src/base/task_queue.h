@@ -44,8 +44,8 @@ class TaskQueue {
   size_t pending() const;
 
  private:
-  // Under the lock, after a task or batch ran: wakes waitIdle once nothing is left.
-  void finishRunning(std::unique_lock<std::mutex>& lock);
+  // Every pending task, marking them running; none marks the consumer asleep.
+  std::deque<Task> takeBatch();
 
   mutable std::mutex mu_;
   std::condition_variable posted_;

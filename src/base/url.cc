@@ -33,14 +33,8 @@ bool hasBadChar(std::string_view s) {
   return false;
 }
 
-}  // namespace
-
-bool isWebAddress(std::string_view s) {
-  return s.starts_with("https://") || s.starts_with("http://");
-}
-
-bool urlUtilizavel(std::string_view url) {
-  std::string lower = lowerText(url);
+bool requestable(std::string_view s) {
+  std::string lower = lowerText(s);
   size_t rest = 0;
   if (lower.rfind("https://", 0) == 0) {
     rest = 8;
@@ -49,9 +43,16 @@ bool urlUtilizavel(std::string_view url) {
   } else {
     return false;
   }
-  size_t hostEnd = url.find_first_of("/?#", rest);
-  if (hostEnd == std::string_view::npos) hostEnd = url.size();
-  return hostEnd > rest && !hasBadChar(url);
+  size_t hostEnd = s.find_first_of("/?#", rest);
+  if (hostEnd == std::string_view::npos) hostEnd = s.size();
+  return hostEnd > rest && !hasBadChar(s);
+}
+
+}  // namespace
+
+bool isWebAddress(std::string_view s, WebAddressRule rule) {
+  if (rule == WebAddressRule::Requestable) return requestable(s);
+  return s.starts_with("https://") || s.starts_with("http://");
 }
 
 std::string percentDecoded(std::string_view s) {

@@ -13,12 +13,17 @@ std::string urlOrigin(std::string_view url);
 // True when `url` lies under `origin`; an empty origin admits every address.
 bool sameOrigin(std::string_view url, std::string_view origin);
 
-// True when `s` begins with "https://" or "http://", in exactly that case.
-bool isWebAddress(std::string_view s);
+// How much an address must show to count as an http(s) one.
+enum class WebAddressRule {
+  // "https://" or "http://" in exactly that case, nothing asked of the rest:
+  // how the manifest's pages and package addresses and the page's links are read.
+  ExactScheme,
+  // The scheme in any letter case, a host, and no control character or space:
+  // an address a request can be sent to.
+  Requestable,
+};
 
-// True when `url` can be requested at all: an http(s) scheme in any letter
-// case, a host, and no control character or space.
-bool urlUtilizavel(std::string_view url);
+bool isWebAddress(std::string_view s, WebAddressRule rule);
 
 // `s` with its %XX escapes decoded; a malformed escape stays as it is.
 std::string percentDecoded(std::string_view s);

@@ -22,6 +22,9 @@ constexpr size_t kMaxLineBytes = 65536;
 // A launcher.ini saved as UTF-16 ("Unicode" in Notepad) is far below this.
 constexpr size_t kMaxUtf16Bytes = 1 << 20;
 
+constexpr std::string_view kClientFolderKey = "pasta_client";
+constexpr std::string_view kInstallFolderKey = "pasta_instalacao";
+
 // The stream the lines come from: `in` past a UTF-8 byte-order mark, or, for a
 // file saved as UTF-16 with its mark, `converted` holding it as UTF-8.
 std::istream& utf8Lines(std::istream& in, std::istringstream& converted) {
@@ -99,9 +102,9 @@ void applySetting(Settings& s, const std::string& key, const std::string& value)
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
     // A value of slashes only would leave no origin at all; keep the built-in one.
     if (!origin.empty()) s.server = origin;
-  } else if (key == "pasta_client") {
+  } else if (key == kClientFolderKey) {
     if (!value.empty()) s.iniClient = value;
-  } else if (key == "pasta_instalacao") {
+  } else if (key == kInstallFolderKey) {
     if (!value.empty()) s.instalarEm = value;
   } else if (key == "pasta_sistema") {
     if (auto rel = clientRelativeSetting(value)) s.sysDir = *rel;
@@ -149,6 +152,10 @@ Settings readLauncherIni(const std::string& path, Settings defaults) {
 Settings decodeLauncherIni(const std::string& bytes, Settings defaults) {
   std::istringstream in(bytes);
   return readSettings(in, std::move(defaults));
+}
+
+bool isFolderSetting(std::string_view key) {
+  return key == kClientFolderKey || key == kInstallFolderKey;
 }
 
 std::string launcherIniIn(const std::string& folder) {

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "formats/client_layout.h"
 
 namespace vdh {
 
 struct Settings {
   std::string server;  // the community's origin, without a trailing "/"
-  std::string sysDir = "system";
+  std::string sysDir = kDefaultSystemFolder;
   std::string iniClient;
   bool telas = true;
   std::string telasPasta = "system/vdhtelas";
@@ -30,6 +33,10 @@ struct Settings {
 Settings readLauncherIni(const std::string& path, Settings defaults);
 // The same from the file's bytes.
 Settings decodeLauncherIni(const std::string& bytes, Settings defaults);
+
+// Whether `key` (lower case) names a folder of this computer: pasta_client or
+// pasta_instalacao, which a copy of the file into a client folder leaves out.
+bool isFolderSetting(std::string_view key);
 
 // Where launcher.ini sits in `folder` (beside the executable, or in a client folder).
 std::string launcherIniIn(const std::string& folder);

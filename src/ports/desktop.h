@@ -8,6 +8,10 @@
 
 namespace vdh {
 
+// The folder picker's prompt, the same on every system.
+inline constexpr const char* kFolderPickerPrompt =
+    "Escolha onde instalar o client do Q4 Vord Helm (precisa de bastante espaço livre):";
+
 class Desktop {
  public:
   virtual ~Desktop() = default;

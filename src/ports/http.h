@@ -30,9 +30,13 @@ std::optional<int64_t> declaredLength(const Headers& headers);
 // both clients refuse to follow one, so no answer arrives unprotected.
 bool redirectDropsTls(const std::string& from, const std::string& to);
 
+// The time-outs have no values of their own here: the launcher's are among
+// the durations of its Timings, which tests shrink.
 struct HttpClientSettings {
-  std::chrono::milliseconds connectTimeout{10000};
-  std::chrono::milliseconds responseHeaderTimeout{20000};
+  HttpClientSettings(std::chrono::milliseconds connect, std::chrono::milliseconds responseHeader)
+      : connectTimeout(connect), responseHeaderTimeout(responseHeader) {}
+  std::chrono::milliseconds connectTimeout;
+  std::chrono::milliseconds responseHeaderTimeout;
   int maxRedirects = 10;
 };
 

@@ -11,6 +11,7 @@
 
 #include "ports/desktop.h"
 #include "ports/http.h"
+#include "ports/http_server.h"
 #include "ports/process.h"
 #include "ports/sha256.h"
 #include "ports/signature.h"
@@ -20,6 +21,12 @@ namespace vdh {
 
 // Which family of path rules governs install folders and the suggested folder.
 enum class PathStyle { Windows, Posix };
+
+// The launcher's file name under each family of path rules: the name an
+// install gives its copy in a client folder.
+inline std::string launcherFileName(PathStyle style) {
+  return style == PathStyle::Windows ? "Vordhelm-Launcher.exe" : "Vordhelm-Launcher";
+}
 
 class Environment {
  public:
@@ -52,7 +59,7 @@ class SystemClock final : public Clock {
 // take a complete fake bundle, so no caller checks for a missing one.
 struct Platform {
   PathStyle pathStyle = PathStyle::Posix;
-  std::string launcherCopyName;  // "Vordhelm-Launcher.exe" / "Vordhelm-Launcher"
+  std::string launcherCopyName;  // the OS bundles' is launcherFileName(pathStyle)
   std::string exePath;           // full path of the running executable, "" when unknown
   Environment& env;
   Clock& clock;
@@ -64,6 +71,8 @@ struct Platform {
   Sha256Factory createSha256;
   P256Verifier verifyP256;
   WebViewFactory createWebView;
+  // A loopback HTTP server: the page server, and the browser-served host's own.
+  std::function<std::unique_ptr<HttpServer>()> createHttpServer;
   // The folder under which the data folder "Q4Vordhelm" is made ("" falls back to exeDir).
   std::function<std::string(const Environment&)> dataRoot;
 };

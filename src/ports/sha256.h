@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "base/text.h"
 
 namespace vdh {
 
@@ -22,5 +25,11 @@ class Sha256 {
 // Makes a fresh hasher: one per file or download, so that hashing a block
 // costs one call into the crypto library and nothing more.
 using Sha256Factory = std::function<std::unique_ptr<Sha256>()>;
+
+// Whether two SHA-256 digests in hexadecimal are the same one: a manifest may
+// spell its digests in capitals, where hexDigest() gives lower case.
+inline bool sameDigest(std::string_view a, std::string_view b) {
+  return equalFold(a, b);
+}
 
 }  // namespace vdh

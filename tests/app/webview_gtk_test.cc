@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "ports/loopback_server.h"
+#include "ports/http_server.h"
+#include "ports/platform.h"
 #include "support/sandbox.h"
 
 namespace vdh {
@@ -19,16 +20,16 @@ class PageServer {
  public:
   explicit PageServer(std::string indexHtml) : page_(std::move(indexHtml)) {
     files_ = {{"index.html", page_}};
-    port_ = server_.listen().value;
+    port_ = server_->listen().value;
     thread_ = std::thread([this] {
-      server_.serve([this](const std::string& path) {
+      server_->serve(pageHandler([this](const std::string& path) {
         ++requests_;
         return routeUi(files_, path);
-      });
+      }));
     });
   }
   ~PageServer() {
-    server_.stop();
+    server_->stop();
     thread_.join();
   }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -37,7 +38,7 @@ class PageServer {
  private:
   std::string page_;
   EmbeddedFiles files_;
-  LoopbackServer server_;
+  std::unique_ptr<HttpServer> server_ = osPlatform().createHttpServer();
   int port_ = 0;
   std::atomic<int> requests_{0};
   std::thread thread_;

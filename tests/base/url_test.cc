@@ -35,6 +35,19 @@ TEST(SameOrigin, AdmitsOnlyTheWindowsOwnPage) {
   EXPECT_TRUE(sameOrigin("https://anything.example/", "")) << "no origin set admits all";
 }
 
+// What a request may be sent to: the scheme in any case, a host, nothing that
+// would break the request line.
+TEST(IsWebAddress, RequestableNeedsAHostAndNoSpaceOrControl) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://x/a", true},    {"HTTP://x", true},    {"Https://x?y", true},
+      {"https:///a", false},    {"http://?x", false},  {"ftp://x", false},
+      {"https://x/a b", false}, {"http://x\t", false}, {"", false},
+  };
+  for (const auto& [url, ok] : cases) {
+    EXPECT_EQ(isWebAddress(url, WebAddressRule::Requestable), ok) << url;
+  }
+}
+
 TEST(PercentDecoded, DecodesEscapesAndKeepsMalformedOnes) {
   const std::pair<const char*, const char*> cases[] = {
       {"a%20b", "a b"},   {"%C3%A7%c3%a3o", "ção"},

@@ -174,7 +174,8 @@ TEST(IsWebAddress, TakesOnlyLowerCaseSchemes) {
       {"https://x", true}, {"http://x", true},  {"HTTPS://x", false}, {"Http://x", false},
       {"ftp://x", false},  {"https:/x", false}, {"", false},          {" https://x", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isWebAddress(c.text), c.web) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(isWebAddress(c.text, WebAddressRule::ExactScheme), c.web) << c.text;
 }
 
 }  // namespace

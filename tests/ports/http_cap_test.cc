@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/session/timings.h"
 #include "platform/linux/http_curl.h"
 #include "ports/http.h"
 #include "ports/http_cap.h"
+#include "support/http_recorder.h"
 #include "support/test_server.h"
 
 namespace vdh {
@@ -19,16 +21,6 @@ using Clock = std::chrono::steady_clock;
 using test::Reply;
 
 constexpr int64_t KiB = 1024;
-
-class CountingSink final : public HttpSink {
- public:
-  bool onResponse(int, const Headers&) override { return true; }
-  bool onBody(const char*, size_t n) override {
-    bytes += n;
-    return true;
-  }
-  size_t bytes = 0;
-};
 
 TEST(BandwidthCapTest, HoldsTheRateForAllRequestsTogether) {
   struct Case {
@@ -44,8 +36,8 @@ TEST(BandwidthCapTest, HoldsTheRateForAllRequestsTogether) {
     SCOPED_TRACE(c.name);
     test::TestServer server;
     server.serve("/f", Reply::ok(std::string(static_cast<size_t>(c.each), 'x')));
-    auto client = capBandwidth(newHttpClient({}), rate);
-    std::vector<CountingSink> sinks(static_cast<size_t>(c.requests));
+    auto client = capBandwidth(newHttpClient(Timings{}.httpClient()), rate);
+    std::vector<test::HttpRecorder> sinks(static_cast<size_t>(c.requests));
     std::vector<std::thread> threads;
     const auto start = Clock::now();
     for (auto& sink : sinks) {
@@ -57,7 +49,7 @@ TEST(BandwidthCapTest, HoldsTheRateForAllRequestsTogether) {
     }
     for (auto& t : threads) t.join();
     const std::chrono::duration<double> took = Clock::now() - start;
-    for (const auto& sink : sinks) EXPECT_EQ(sink.bytes, static_cast<size_t>(c.each));
+    for (const auto& sink : sinks) EXPECT_EQ(sink.body.size(), static_cast<size_t>(c.each));
     // Never faster than the cap; slower only by what a busy machine (or a
     // sanitizer) costs, not by a second wait of the bucket.
     EXPECT_GE(took.count(), 0.9 * expected.count());
@@ -68,7 +60,7 @@ TEST(BandwidthCapTest, HoldsTheRateForAllRequestsTogether) {
 TEST(BandwidthCapTest, CancelEndsTheWaitAtOnce) {
   test::TestServer server;
   server.serve("/f", Reply::ok(std::string(512 * KiB, 'x')));
-  auto client = capBandwidth(newHttpClient({}), 16 * KiB);
+  auto client = capBandwidth(newHttpClient(Timings{}.httpClient()), 16 * KiB);
   HttpRequest r;
   r.url = server.url("/f");
   r.cancel = CancelContext::root();
@@ -76,13 +68,13 @@ TEST(BandwidthCapTest, CancelEndsTheWaitAtOnce) {
     std::this_thread::sleep_for(300ms);
     r.cancel->cancel();
   });
-  CountingSink sink;
+  test::HttpRecorder sink;
   const auto start = Clock::now();
   auto result = client->get(r, sink);
   canceller.join();
   EXPECT_EQ(result.outcome, HttpResult::Outcome::Cancelled);
   EXPECT_LT(Clock::now() - start, 1500ms);
-  EXPECT_LT(sink.bytes, static_cast<size_t>(64 * KiB));
+  EXPECT_LT(sink.body.size(), static_cast<size_t>(64 * KiB));
 }
 
 }  // namespace

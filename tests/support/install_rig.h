@@ -68,8 +68,7 @@ struct InstallRig {
     platform.launcherCopyName = "Vordhelm-Launcher";
     l.setPage(Page(nullptr, &log));
     l.setup().settings.server = server.origin();
-    l.setHttp(
-        newHttpClient({std::chrono::milliseconds(2000), std::chrono::milliseconds(5000), 10}));
+    l.setHttp(newHttpClient({std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)}));
     l.setup().timings.packageBackoffStep = std::chrono::milliseconds(1);
     l.setup().timings.packageStall = std::chrono::milliseconds(3000);
   }

@@ -48,6 +48,7 @@ Platform testPlatform(Facilities given) {
       .createSha256 = osPlatform().createSha256,
       .verifyP256 = osPlatform().verifyP256,
       .createWebView = [](const WindowOptions&) { return std::unique_ptr<WebView>(); },
+      .createHttpServer = [] { return std::unique_ptr<HttpServer>(); },
       .dataRoot = [](const Environment&) { return std::string(); },
   };
 }

@@ -16,7 +16,8 @@ struct Facilities {
   Desktop* desktop = nullptr;
 };
 
-// POSIX path rules, the Linux launcher copy name, no HTTP client, no window.
+// POSIX path rules, the Linux launcher copy name, no HTTP client, no window, no
+// HTTP server.
 Platform testPlatform(Facilities given = {});
 
 }  // namespace vdh::test

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the download and update-run tests: a recording event sink, a
-// window stand-in that records what is posted to it, and a recording process
-// starter over the real one.
+// Helpers of the update-run tests: a window stand-in that records what is
+// posted to it, and a recording process starter over the real one.
 
 #include <functional>
 #include <mutex>
@@ -9,39 +8,10 @@
 #include <vector>
 
 #include "platform/linux/process_posix.h"
-#include "ports/event_sink.h"
 #include "ports/process.h"
 #include "ports/webview.h"
 
 namespace vdh::test {
-
-// Every event as one line, name then the JSON array of its arguments.
-class RecordingSink final : public EventSink {
- public:
-  void emit(const std::string& name, const Json& args) override {
-    std::lock_guard lock(mu_);
-    lines_.push_back(name + " " + args.dump());
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-  std::vector<std::string> named(const std::string& name) const {
-    std::vector<std::string> out;
-    for (const auto& line : lines()) {
-      if (line.starts_with(name + " ")) out.push_back(line);
-    }
-    return out;
-  }
-  void clear() {
-    std::lock_guard lock(mu_);
-    lines_.clear();
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
 
 // The one stand-in of these tests: no window is needed to see that the
 // self-update asks the message loop to end.

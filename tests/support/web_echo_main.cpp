@@ -10,6 +10,7 @@
 #include "launcher/bridge/bridge.h"
 #include "launcher/session/launcher.h"
 #include "platform/web/webview_http.h"
+#include "ports/platform.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -26,7 +27,7 @@ const char* kPage = R"(<!DOCTYPE html>
 
 int main() {
   using namespace vdh;
-  installStopSignals();
+  installStopHandlers();
   httplib::Server files;
   files.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kPage, "text/html; charset=utf-8");
@@ -38,7 +39,7 @@ int main() {
   if (const char* ms = std::getenv("VDH_WEB_PAGE_GONE_MS")) {
     settings.pageGoneAfter = std::chrono::milliseconds(std::atoi(ms));
   }
-  auto view = createHttpWebView({}, settings);
+  auto view = createHttpWebView({}, osPlatform().createHttpServer(), settings);
   if (!view) return 1;
   Platform platform = vdh::test::testPlatform({});
   Launcher l(platform);

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "formats/client_layout.h"
 
 namespace vdh::publish {
 
@@ -27,7 +28,7 @@ bool survivesPathRules(const std::string& rel) {
 }
 
 Error checkClientMarkers(const std::string& clientDir, const std::string& sysDir) {
-  for (const char* name : {"q4.exe", "vdh_client.ini"}) {
+  for (const char* name : {kClientExecutable, kClientSettingsFile}) {
     std::string rel = sysDir + "/" + name;
     auto st = statFile(joinPath(clientDir, rel));
     if (!st.ok() || st.value.isDir) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "formats/client_layout.h"
 
 namespace vdh::publish {
 
@@ -15,7 +16,7 @@ struct Options {
   std::string launcherName;  // its name under launcher/ (default: the build's file name)
   std::string news;          // a JSON array of news entries (optional)
   std::string out;           // the server tree
-  std::string sysDir = "system";
+  std::string sysDir = kDefaultSystemFolder;
   std::string serverName = "Q4 Vordhelm";
   std::string discord;
   std::string packageName = "Q4Vordhelm";

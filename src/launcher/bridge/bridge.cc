@@ -260,7 +260,7 @@ Json status(const Launcher& l) {
 }
 
 Error openURL(Desktop& desktop, const std::string& address) {
-  if (!isWebAddress(address)) {
+  if (!isWebAddress(address, WebAddressRule::ExactScheme)) {
     return Error::plain("link inválido");
   }
   std::string failure = desktop.openUrl(address);

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/text.h"
+#include "formats/client_layout.h"
 #include "formats/resume_record.h"
 #include "launcher/client/install_folder_rules.h"
 
@@ -46,9 +47,9 @@ bool installUnfinished(const std::string& folder) {
 
 bool temClient(const Settings& s, const std::string& folder) {
   if (folder.empty() || installUnfinished(folder)) return false;
-  auto exe = statFile(systemFile(folder, s.sysDir, "q4.exe"));
+  auto exe = statFile(systemFile(folder, s.sysDir, kClientExecutable));
   if (!exe.ok() || exe.value.isDir) return false;
-  return exists(systemFile(folder, s.sysDir, "vdh_client.ini"));
+  return exists(systemFile(folder, s.sysDir, kClientSettingsFile));
 }
 
 std::string resolvedClient(const Settings& s, const std::string& exeDir, const Dados& dados) {
@@ -60,8 +61,8 @@ std::string resolvedClient(const Settings& s, const std::string& exeDir, const D
 
 bool temClientAntigo(const Settings& s, const std::string& exeDir) {
   // The older layout always used "system", whatever launcher.ini names now.
-  return exists(systemFile(exeDir, "system", "q4.exe")) && !temClient(s, exeDir) &&
-         !installUnfinished(exeDir);
+  return exists(systemFile(exeDir, kDefaultSystemFolder, kClientExecutable)) &&
+         !temClient(s, exeDir) && !installUnfinished(exeDir);
 }
 
 std::string pastaSugerida(const Settings& s, const Platform& p, const std::string& exeDir,

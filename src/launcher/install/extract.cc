@@ -12,16 +12,16 @@
 #include "base/size_text.h"
 #include "base/stream_copy.h"
 #include "base/text.h"
+#include "formats/client_layout.h"
 #include "formats/zip_reader.h"
 #include "launcher/install/install_meter.h"
 #include "launcher/install/placed_files.h"
+#include "launcher/install/space_margins.h"
 #include "launcher/session/own_files.h"
 
 namespace vdh {
 
 namespace {
-
-constexpr uint64_t kSpaceMargin = 256ull * 1024 * 1024;
 
 const char* const kNotOnDisk =
     "Não foi possível confirmar a gravação dos arquivos do client no disco. Verifique o disco e "
@@ -64,7 +64,7 @@ std::vector<const zip::Entry*> writingOrder(const std::vector<zip::Entry>& entri
   const std::string base = lowerText(normalName(prefix + sysDir)) + "/";
   auto marks = [&base](const zip::Entry& e) {
     std::string n = lowerText(normalName(e.name));
-    return n == base + "q4.exe" || n == base + "vdh_client.ini";
+    return n == base + kClientExecutable || n == base + kClientSettingsFile;
   };
   std::vector<const zip::Entry*> order;
   for (const auto& e : entries) {
@@ -103,7 +103,7 @@ bool moveStaged(const StagedEntries* staged, const zip::Entry& entry, const std:
 
 Error checkSpace(const InstallContext& l, const std::string& installDir, uint64_t needed) {
   auto free = l.platform.desktop.freeSpace(installDir);
-  if (!free || *free >= addCapped(needed, kSpaceMargin)) return {};
+  if (!free || *free >= addCapped(needed, kFreeAfterExtraction)) return {};
   return Error::plain("Espaço insuficiente para instalar: são necessários cerca de " +
                       gb(asSize(needed)) + " livres e há " + gb(asSize(*free)) + ".");
 }
@@ -150,7 +150,7 @@ Error extrairClient(const InstallContext& l, const CancelPtr& ctx, const std::st
   auto archive = std::move(opened.value);
   const auto& entries = archive->entries();
 
-  auto prefix = findRootPrefix(entries, lowerText(l.settings.sysDir) + "/q4.exe");
+  auto prefix = findRootPrefix(entries, lowerText(l.settings.sysDir) + "/" + kClientExecutable);
   if (!prefix) {
     return Error::plain("O pacote do client está incompleto (não tem " +
                         replaceAll(l.settings.sysDir, "/", "\\") +

@@ -71,8 +71,7 @@ Result<ClientPkg> consultarPacote(const InstallContext& l) {
   const char* const semServidor =
       "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
   if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
-  auto body = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
-                      l.limits.manifestBytes);
+  auto body = fetchManifestBody(l.updateRun);
   if (!body.ok() || !body.value.complete) {
     return Result<ClientPkg>::failure(Error::plain(semServidor));
   }
@@ -106,10 +105,7 @@ Error prepararPasta(const InstallContext& l, const std::string& folder) {
 
 bool criarAtalho(const InstallContext& l, const std::string& folder) {
   std::string nome = l.platform.launcherCopyName;
-  if (nome.empty()) {
-    nome =
-        l.platform.pathStyle == PathStyle::Windows ? "Vordhelm-Launcher.exe" : "Vordhelm-Launcher";
-  }
+  if (nome.empty()) nome = launcherFileName(l.platform.pathStyle);
   return l.platform.desktop.createShortcut(joinPath(folder, nome), folder);
 }
 

@@ -36,8 +36,7 @@ std::string iniForCopy(const std::string& exeDir, const Settings& s) {
     lines = {"# Q4 Vordhelm - configuracao do launcher", "servidor = " + s.server};
   } else {
     for (auto& line : splitLines(replaceAll(running.value, "\r\n", "\n"))) {
-      std::string key = lineKey(line);
-      if (key != "pasta_client" && key != "pasta_instalacao") lines.push_back(line);
+      if (!isFolderSetting(lineKey(line))) lines.push_back(line);
     }
   }
   std::string out;
@@ -55,7 +54,7 @@ Error copyRunningExecutable(const Platform& p, const LauncherPaths& paths,
   const std::string& exe = paths.exePath.empty() ? p.exePath : paths.exePath;
   if (exe.empty() || p.launcherCopyName.empty()) return {};
   std::string target = joinPath(targetDir, p.launcherCopyName);
-  std::string tmp = target + ".tmp";
+  std::string tmp = tempFileOf(target);
   if (Error e = copyFileBlocks(exe, tmp); e.failed()) return e;
   setFileMode(tmp, FileMode::Executable);
   // Renamed over the old copy: removing it first could leave no launcher at all

@@ -161,7 +161,7 @@ class ChunkSink final : public HttpSink {
 ChunkResult baixarTrecho(const InstallContext& l, const CancelPtr& ctx, const PackageChunk& t,
                          int64_t& held) {
   CancelPtr chunk = ctx->child();
-  if (!urlUtilizavel(t.url)) {
+  if (!isWebAddress(t.url, WebAddressRule::Requestable)) {
     chunk->cancel();
     return {0, Error::fatal("Endereço do servidor inválido no launcher.ini.")};
   }

@@ -14,13 +14,13 @@
 #include "formats/resume_record.h"
 #include "launcher/install/install_meter.h"
 #include "launcher/install/package_chunk.h"
+#include "launcher/install/space_margins.h"
 #include "ports/sha256.h"
 
 namespace vdh {
 
 namespace {
 
-constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int kMaxFalhas = 8;
 
 int64_t tamanho(const std::string& path) {
@@ -62,7 +62,7 @@ Error conferirEspaco(const InstallContext& l, const std::string& pacote, const C
   if (!livre) return {};
   const int64_t s = pkg.Size;
   const int64_t extraido = pkg.Unpacked > 0 ? pkg.Unpacked : addSizes(s, s / 5);
-  const int64_t needed = addSizes(addSizes(extraido, s - held), kGiB);
+  const int64_t needed = addSizes(addSizes(extraido, s - held), kFreeAfterDownload);
   if (*livre >= static_cast<uint64_t>(needed)) return {};
   return Error::plain("Espaço insuficiente em " + nomeDoVolume(l, pacote) +
                       ": são necessários cerca de " + gb(needed) + " livres e há " +
@@ -93,7 +93,7 @@ Error conferirHeld(const InstallContext& l, const CancelPtr& ctx, const std::str
 }
 
 std::string urlDoPacote(const InstallContext& l, const ClientPkg& pkg) {
-  if (isWebAddress(pkg.URL)) return pkg.URL;
+  if (isWebAddress(pkg.URL, WebAddressRule::ExactScheme)) return pkg.URL;
   return l.settings.server + "/download/" + escapePath(pkg.Path);
 }
 
@@ -120,9 +120,13 @@ Error baixarTudo(const InstallContext& l, const CancelPtr& ctx, const PackageChu
 
 }  // namespace
 
+std::string partialPackagePath(const std::string& package) {
+  return package + ".part";
+}
+
 Error baixarClient(const InstallContext& l, const CancelPtr& ctx, const std::string& package,
                    const ClientPkg& pkg, PackageFollower* follower) {
-  const std::string parcial = package + ".part";
+  const std::string parcial = partialPackagePath(package);
   const std::string registro = resumeRecordPath(package);
   const std::string hash = lowerText(pkg.SHA256);
   const int64_t size = pkg.Size;
@@ -154,7 +158,7 @@ Error baixarClient(const InstallContext& l, const CancelPtr& ctx, const std::str
   if (Error e = baixarTudo(l, ctx, t, held); e.failed()) return e;
   if (follower) follower->finish();
 
-  if (digest && !equalFold(digest->hexDigest(), hash)) {
+  if (digest && !sameDigest(digest->hexDigest(), hash)) {
     if (follower) follower->forget();
     removeFile(parcial);
     return Error::plain(

@@ -11,6 +11,9 @@
 
 namespace vdh {
 
+// The file that holds the package's bytes while they download.
+std::string partialPackagePath(const std::string& package);
+
 // With a follower, it is told of every byte held, and has finished with the
 // partial file before that file is checked and renamed.
 Error baixarClient(const InstallContext& l, const CancelPtr& ctx, const std::string& package,

@@ -13,7 +13,7 @@ Error baixarEInstalar(const InstallContext& l, const CancelPtr& ctx, const std::
   removeTree(staging);
   StagedEntries staged;
   {
-    PackageFollower follower(ctx, pacote + ".part", staging);
+    PackageFollower follower(ctx, partialPackagePath(pacote), staging);
     Error e = baixarClient(l, ctx, pacote, pkg, &follower);
     if (e.ok() && ctx->cancelled()) e = Error::cancelled();
     if (e.failed()) {

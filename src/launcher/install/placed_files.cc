@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "base/durable.h"
 #include "base/files.h"
+#include "base/worker_pool.h"
 
 namespace vdh {
 
@@ -37,18 +37,12 @@ void PlacedFiles::moved(const std::string& path) {
 }
 
 bool PlacedFiles::flush() const {
-  std::atomic<size_t> next{0};
   std::atomic<bool> ok{true};
-  auto flushUntilDone = [this, &next, &ok] {
-    for (size_t i = next++; i < files_.size(); i = next++) {
-      if (!syncFile(files_[i])) ok = false;
-    }
-  };
-  std::vector<std::thread> tasks;
-  const size_t count = std::min(kFlushTasks, files_.size());
-  for (size_t t = 1; t < count; ++t) tasks.emplace_back(flushUntilDone);
-  flushUntilDone();
-  for (auto& t : tasks) t.join();
+  WorkerPool pool(static_cast<unsigned>(std::min(kFlushTasks, files_.size())));
+  pool.startEach(files_.size(), [this, &ok](size_t i, unsigned) {
+    if (!syncFile(files_[i])) ok = false;
+  });
+  pool.wait();
   // Folders only as far as the file system can: some refuse to flush a
   // folder, and a folder the install cannot open is no reason to fail it.
   for (const auto& folder : folders_) syncFolder(folder);

@@ -9,6 +9,7 @@
 #include "launcher/client/client_folder.h"
 #include "launcher/play/language_targets.h"
 #include "launcher/session/own_files.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 
@@ -79,7 +80,7 @@ Error aplicarIdioma(const PlayContext& l, const std::string& code) {
               auto origem = l.cache.cachedHash(srcKey, full);
               if (!origem.ok()) return true;
               auto atual = l.cache.cachedHash(*alvo, alvoPath);
-              if (atual.ok() && equalFold(atual.value, origem.value)) return true;
+              if (atual.ok() && sameDigest(atual.value, origem.value)) return true;
               if (copiarArquivo(full, alvoPath).failed()) {
                 falhou = *alvo;
                 return false;

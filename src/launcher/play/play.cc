@@ -4,6 +4,7 @@
 
 #include "base/detached_thread.h"
 #include "base/files.h"
+#include "formats/client_layout.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/play/language_packs.h"
@@ -44,7 +45,7 @@ std::string play(const PlayContext& l) {
   if (!l.verification.covers(clientDir))
     return "O client do Q4 Vord Helm não foi verificado. Clique em Verificar arquivos.";
   std::string pasta = joinPath(clientDir, l.settings.sysDir);
-  std::string exe = joinPath(pasta, "q4.exe");
+  std::string exe = joinPath(pasta, kClientExecutable);
   l.flushes.drain();
   if (auto e = aplicarIdioma(l, idioma(l.dados)); e.failed()) return e.text;
   sortearTela(l.settings, clientDir, l.platform.clock);

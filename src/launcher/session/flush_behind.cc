@@ -1,5 +1,7 @@
 #include "launcher/session/flush_behind.h"
 
+#include <utility>
+
 #include "base/durable.h"
 
 namespace vdh {
@@ -8,50 +10,36 @@ FlushBehind::FlushBehind(HashCache& cache, std::function<void()> save)
     : cache_(cache), save_(std::move(save)) {}
 
 FlushBehind::~FlushBehind() {
-  {
-    std::lock_guard lock(mu_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  idle_.notify_all();
+  waiting_.close(TaskQueue::Close::Discard);
   if (thread_.joinable()) thread_.join();
 }
 
 void FlushBehind::add(std::string key, std::string path) {
-  {
-    std::lock_guard lock(mu_);
-    waiting_.emplace_back(std::move(key), std::move(path));
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-  }
-  wake_.notify_one();
+  waiting_.post([this, key = std::move(key), path = std::move(path)] { flush(key, path); });
+  if (!started_.load(std::memory_order_acquire)) start();
+}
+
+void FlushBehind::start() {
+  std::lock_guard lock(startMu_);
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] {
+    while (waiting_.runNext()) {
+    }
+  });
+  started_.store(true, std::memory_order_release);
 }
 
 void FlushBehind::drain() {
-  std::unique_lock lock(mu_);
-  idle_.wait(lock, [this] { return stop_ || (waiting_.empty() && !busy_); });
+  waiting_.waitIdle();
 }
 
-void FlushBehind::run() {
-  std::unique_lock lock(mu_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
-    if (stop_) break;
-    busy_ = true;
-    while (!waiting_.empty() && !stop_) {
-      auto [key, path] = std::move(waiting_.front());
-      waiting_.pop_front();
-      lock.unlock();
-      // A file that cannot be flushed (gone, or held by the game on Windows)
-      // stays out of the saved cache and is hashed again at the next check.
-      if (syncFile(path)) cache_.flushed(key);
-      lock.lock();
-    }
-    lock.unlock();
-    save_();
-    lock.lock();
-    busy_ = false;
-    idle_.notify_all();
-  }
+void FlushBehind::flush(const std::string& key, const std::string& path) {
+  // A file that cannot be flushed (gone, or held by the game on Windows)
+  // stays out of the saved cache and is hashed again at the next check.
+  if (syncFile(path)) cache_.flushed(key);
+  // The cache is saved once the files waiting have run out, and before drain
+  // returns, as this task still counts as running meanwhile.
+  if (waiting_.pending() == 0) save_();
 }
 
 }  // namespace vdh

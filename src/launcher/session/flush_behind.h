@@ -3,14 +3,13 @@
 // on a thread of its own: no download waits for the disk, and a file's entry
 // reaches the saved hash cache only once its data is there.
 
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 
+#include "base/task_queue.h"
 #include "launcher/session/hash_cache.h"
 
 namespace vdh {
@@ -32,16 +31,15 @@ class FlushBehind {
   void drain();
 
  private:
-  void run();
+  // Starts the thread, once; files are added from several downloads at once.
+  void start();
+  void flush(const std::string& key, const std::string& path);
 
   HashCache& cache_;
   std::function<void()> save_;
-  std::mutex mu_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<std::pair<std::string, std::string>> waiting_;  // key, path
-  bool busy_ = false;
-  bool stop_ = false;
+  TaskQueue waiting_;
+  std::atomic<bool> started_{false};
+  std::mutex startMu_;
   std::thread thread_;  // started by the first file
 };
 

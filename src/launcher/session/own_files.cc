@@ -4,6 +4,8 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "formats/launcher_ini.h"
+#include "ports/platform.h"
 
 namespace vdh {
 
@@ -145,13 +147,13 @@ OwnFiles ownFilesOf(const LauncherPaths& paths, const std::string& launcherCopyN
   if (!paths.exePath.empty()) executable(paths.exePath);
   if (!clientDir.empty()) {
     // The copy that an install places in the client folder is the launcher players start.
-    for (const char* name : {"Vordhelm-Launcher.exe", "Vordhelm-Launcher"}) {
-      executable(joinPath(clientDir, name));
+    for (PathStyle style : {PathStyle::Windows, PathStyle::Posix}) {
+      executable(joinPath(clientDir, launcherFileName(style)));
     }
     if (!launcherCopyName.empty()) executable(joinPath(clientDir, launcherCopyName));
-    own.files.push_back(joinPath(clientDir, "launcher.ini"));
+    own.files.push_back(launcherIniIn(clientDir));
   }
-  if (!paths.exeDir.empty()) own.files.push_back(joinPath(paths.exeDir, "launcher.ini"));
+  if (!paths.exeDir.empty()) own.files.push_back(launcherIniIn(paths.exeDir));
   if (!paths.dataDir.empty()) own.folders.push_back(paths.dataDir);
   return own;
 }

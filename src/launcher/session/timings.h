@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "ports/http.h"
+
 namespace vdh {
 
 using std::chrono::milliseconds;
@@ -25,6 +27,8 @@ struct Timings {
   milliseconds meterWindow{8000};     // speed samples kept
   milliseconds closeAfterPlay{1500};  // launcher closes this long after the game started
   milliseconds replacedBuildGone{30000};  // a new build retries removing the one it replaced
+
+  HttpClientSettings httpClient() const { return {connectTimeout, responseHeaderTimeout}; }
 };
 
 }  // namespace vdh

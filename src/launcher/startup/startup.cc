@@ -16,7 +16,7 @@
 #include "launcher/startup/embedded_page.h"
 #include "launcher/update/self_update.h"
 #include "ports/http_cap.h"
-#include "ports/loopback_server.h"
+#include "ports/http_server.h"
 
 namespace vdh {
 
@@ -38,8 +38,7 @@ void prepare(Launcher& l) {
   LauncherSetup& s = l.setup();
   if (!s.paths.exePath.empty()) removeReplacedBuild(s.paths.exePath, s.timings.replacedBuildGone);
   s.settings = readIni(launcherIniIn(s.paths.exeDir), s.settings);
-  l.setHttp(capBandwidth(p.createHttp({s.timings.connectTimeout, s.timings.responseHeaderTimeout}),
-                         capBytesPerSecond(s.settings)));
+  l.setHttp(capBandwidth(p.createHttp(s.timings.httpClient()), capBytesPerSecond(s.settings)));
   s.paths.dataDir = dataFolder(p, s.paths.exeDir);
   makeDirs(s.paths.dataDir);
   l.cache().load(hashCacheFile(s.paths.dataDir));
@@ -50,8 +49,9 @@ void prepare(Launcher& l) {
 
 // The file server lives as long as the process: it is never stopped or destroyed,
 // since the process ends without waiting for its thread.
-LoopbackServer* startFileServer(const std::string& policy, int& port, std::string& error) {
-  auto* server = new LoopbackServer();
+HttpServer* startFileServer(Platform& p, const std::string& policy, int& port, std::string& error) {
+  HttpServer* server = p.createHttpServer().release();
+  if (!server) return nullptr;
   auto bound = server->listen();
   if (!bound.ok()) {
     error = bound.error.text;
@@ -60,11 +60,11 @@ LoopbackServer* startFileServer(const std::string& policy, int& port, std::strin
   }
   port = bound.value;
   runDetached([server, policy] {
-    server->serve([policy](const std::string& path) {
+    server->serve(pageHandler([policy](const std::string& path) {
       UiResponse r = routeUi(embeddedUi(), path);
       r.policy = policy;
       return r;
-    });
+    }));
   });
   return server;
 }
@@ -81,7 +81,7 @@ int runLauncher(Platform& p) {
 
   int port = 0;
   std::string error;
-  if (!startFileServer(pagePolicy(urlOrigin(l.settings().server)), port, error)) {
+  if (!startFileServer(p, pagePolicy(urlOrigin(l.settings().server)), port, error)) {
     return fatal(p, kStartFailure + error);
   }
   std::string origin = "http://127.0.0.1:" + std::to_string(port);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -11,11 +9,12 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "base/rate_gate.h"
-#include "base/text.h"
+#include "base/worker_pool.h"
 #include "launcher/play/language_targets.h"
 #include "launcher/session/own_files.h"
 #include "launcher/update/manifest_trust.h"
 #include "launcher/update/side_files.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 
@@ -46,12 +45,11 @@ class CheckPass {
         rels_(files.size()) {}
 
   std::vector<StaleFile> run() {
-    std::vector<std::thread> tasks;
-    const unsigned n = checkTasks(files_.size());
-    running_ = n;
-    for (unsigned t = 0; t < n; ++t) tasks.emplace_back([this] { checkUntilDone(); });
-    report();
-    for (auto& t : tasks) t.join();
+    WorkerPool pool(checkTasks(files_.size()));
+    std::vector<Lookup> lookups(pool.size());
+    pool.startEach(files_.size(),
+                   [this, &lookups](size_t i, unsigned slot) { check(i, lookups[slot]); });
+    report(pool);
     return stale();
   }
 
@@ -61,13 +59,6 @@ class CheckPass {
     std::optional<FolderStatusReader> folder;  // held open for a run of files
     std::string lastFolder;                    // of the file before
   };
-
-  void checkUntilDone() {
-    Lookup lookup;
-    for (size_t i = next_++; i < files_.size(); i = next_++) check(i, lookup);
-    std::lock_guard lock(mu_);
-    if (--running_ == 0) done_.notify_all();
-  }
 
   void check(size_t i, Lookup& lookup) {
     const RemoteFile& f = files_[i];
@@ -82,7 +73,7 @@ class CheckPass {
     }
     states_[i].store(State::Checking, std::memory_order_release);
     auto hash = hashOf(*rel, dest, lookup);
-    const bool current = hash.ok() && equalFold(hash.value, f.SHA256);
+    const bool current = hash.ok() && sameDigest(hash.value, f.SHA256);
     // An interrupted download of an earlier version leaves its side file
     // behind; once the file is current nothing would ever remove it.
     if (current && sideFiles_.besides(dest)) removeFile(sideFileOf(dest));
@@ -108,16 +99,13 @@ class CheckPass {
 
   // Sends the checks to the page in manifest order from this task, until every
   // file is checked.
-  void report() {
+  void report(WorkerPool& checking) {
     RateGate gate(l_.timings.checkGate);
     const auto poll = std::clamp(l_.timings.checkGate / 4, std::chrono::milliseconds(1),
                                  std::chrono::milliseconds(10));
     bool finished = false;
     while (!finished) {
-      {
-        std::unique_lock lock(mu_);
-        finished = done_.wait_for(lock, poll, [this] { return running_ == 0; });
-      }
+      finished = checking.waitFor(poll);
       advance(gate);
     }
     if (held_ >= 0 && held_ > sent_) send(held_);
@@ -166,11 +154,6 @@ class CheckPass {
   SideFiles sideFiles_;
   std::vector<std::atomic<State>> states_;
   std::vector<std::string> rels_;
-  std::atomic<size_t> next_{0};
-
-  std::mutex mu_;
-  std::condition_variable done_;
-  unsigned running_ = 0;
 
   // The reporting task's own.
   size_t frontier_ = 0;

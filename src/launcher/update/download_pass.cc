@@ -4,13 +4,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "base/cancel.h"
 #include "base/checked_sum.h"
 #include "base/rate_gate.h"
 #include "base/size_text.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "launcher/session/download_rule.h"
 #include "launcher/update/file_download.h"
 
@@ -41,9 +41,8 @@ class Pass {
     if (workers <= 1) {
       work();
     } else {
-      std::vector<std::thread> threads;
-      for (size_t i = 0; i < workers; ++i) threads.emplace_back([this] { work(); });
-      for (auto& t : threads) t.join();
+      WorkerPool pool(static_cast<unsigned>(workers));
+      for (size_t i = 0; i < workers; ++i) pool.submit([this] { work(); });
     }
     std::lock_guard lock(mu_);
     // The last event may have gone out while the last files were still being

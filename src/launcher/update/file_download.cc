@@ -30,13 +30,6 @@ std::string say(std::string_view fmt, const std::string& path) {
   return replaceAll(std::string(fmt), "%s", path);
 }
 
-std::string lowerAscii(std::string s) {
-  for (auto& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // Streams the body of a 200 answer into the side file and the digest.
 class SideFileSink final : public HttpSink {
  public:
@@ -243,7 +236,7 @@ Error downloadOnce(const UpdateContext& l, const std::string& url, const std::st
     sink.discard(true);
     return Error::plain(say("A conexão caiu ao baixar %s. Tente de novo.", path));
   }
-  if (lowerAscii(sink.finish()) != lowerAscii(sha256)) {
+  if (!sameDigest(sink.finish(), sha256)) {
     sink.discard(true);
     return corrupted(path);
   }

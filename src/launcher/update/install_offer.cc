@@ -23,7 +23,7 @@ Offer offerFor(const Manifest* m, bool needHash) {
   Offer o;
   if (!m || !m->Client) return o;
   const ClientPkg& c = *m->Client;
-  if (isWebAddress(c.Pagina)) {
+  if (isWebAddress(c.Pagina, WebAddressRule::ExactScheme)) {
     o.disponivel = true;
     o.pagina = c.Pagina;
     if (c.Size > 0) o.tamanho = c.Size;

@@ -70,6 +70,11 @@ bool signedReleases(const std::vector<std::string>& trustedKeys) {
   return !trustedKeys.empty();
 }
 
+Result<HttpBody> fetchManifestBody(const UpdateContext& l) {
+  return httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
+                 l.limits.manifestBytes);
+}
+
 Trust authenticateManifest(const UpdateContext& l, const HttpBody& manifest) {
   if (!signedReleases(l.trustedKeys)) return {};
   if (!manifest.complete) return refuse(Verdict::Incomplete);

@@ -31,6 +31,9 @@ struct Trust {
 // Whether this build has release keys, `trustedKeys`.
 bool signedReleases(const std::vector<std::string>& trustedKeys);
 
+// GET "/api/launcher" within the manifest's time and size limits; `l.http` is set.
+Result<HttpBody> fetchManifestBody(const UpdateContext& l);
+
 // Fetches "/api/launcher.sig" and judges `manifest`, the body of
 // "/api/launcher". An accepted release is recorded (update/accepted_version.h).
 Trust authenticateManifest(const UpdateContext& l, const HttpBody& manifest);

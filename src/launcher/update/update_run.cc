@@ -4,7 +4,6 @@
 
 #include "base/detached_thread.h"
 #include "base/files.h"
-#include "base/text.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/session/server_get.h"
@@ -13,42 +12,33 @@
 #include "launcher/update/install_offer.h"
 #include "launcher/update/manifest_trust.h"
 #include "launcher/update/self_update.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 
 namespace {
+
+const char* const kNoServer =
+    "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente mais "
+    "tarde.";
+const char* const kIncomplete = "A lista de atualizações veio incompleta. Tente de novo.";
 
 std::optional<Manifest> fetchManifest(const UpdateContext& l) {
   auto fail = [&l](const std::string& message) {
     l.emit("onDone", false, message);
     return std::nullopt;
   };
-  if (!l.http) {
-    return fail(
-        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
-        "mais tarde.");
-  }
-  auto got = httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
-                     l.limits.manifestBytes);
-  if (!got.ok()) {
-    return fail(
-        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
-        "mais tarde.");
-  }
+  if (!l.http) return fail(kNoServer);
+  auto got = fetchManifestBody(l);
+  if (!got.ok()) return fail(kNoServer);
   const Trust trust = authenticateManifest(l, got.value);
-  if (trust.verdict == Verdict::Unreachable) {
-    return fail(
-        "Não foi possível falar com o servidor de atualizações. Verifique sua internet ou tente "
-        "mais tarde.");
-  }
-  if (trust.verdict == Verdict::Incomplete) {
-    return fail("A lista de atualizações veio incompleta. Tente de novo.");
-  }
+  if (trust.verdict == Verdict::Unreachable) return fail(kNoServer);
+  if (trust.verdict == Verdict::Incomplete) return fail(kIncomplete);
   if (trust.verdict != Verdict::Accepted) return fail(trust.message);
   // Only the first JSON value counts: a body that broke off (time limit,
   // lost connection) is unreadable unless that value had arrived whole.
   auto decoded = decodeManifest(got.value.data);
-  if (!decoded.ok()) return fail("A lista de atualizações veio incompleta. Tente de novo.");
+  if (!decoded.ok()) return fail(kIncomplete);
   return std::move(decoded.value);
 }
 
@@ -66,10 +56,6 @@ void announceLinks(const UpdateContext& l, const Manifest& m) {
   l.emit("onLinks", Json{{"discord", m.Discord}});
 }
 
-bool sameHash(const std::string& a, const std::string& b) {
-  return equalFold(a, b);
-}
-
 // True when a new build was started and this process is closing.
 bool replacedItself(const UpdateContext& l, const Manifest& m) {
   if (!m.Launcher || m.Launcher->SHA256.empty()) return false;
@@ -77,7 +63,7 @@ bool replacedItself(const UpdateContext& l, const Manifest& m) {
   if (exe.empty()) return false;
   // Always from the file itself: the cache knows client files only.
   auto own = fileHash(l.platform.createSha256, exe);
-  if (!own.ok() || sameHash(own.value, m.Launcher->SHA256)) return false;
+  if (!own.ok() || sameDigest(own.value, m.Launcher->SHA256)) return false;
   l.emit("onStage", "Atualizando o launcher…");
   return selfUpdate(l, exe, m.Launcher->Path, m.Launcher->SHA256).ok();
 }

@@ -1,13 +1,11 @@
 #include <gtk/gtk.h>
 
 #include "platform/linux/desktop_linux.h"
+#include "ports/desktop.h"
 
 namespace vdh {
 
 namespace {
-
-constexpr const char* kTitulo =
-    "Escolha onde instalar o client do Q4 Vord Helm (precisa de bastante espaço livre):";
 
 struct Pedido {
   GtkWindow* owner = nullptr;
@@ -33,7 +31,7 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
 gboolean mostrar(gpointer data) {
   auto* pedido = static_cast<Pedido*>(data);
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      kTitulo, pedido->owner, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancelar",
+      kFolderPickerPrompt, pedido->owner, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancelar",
       GTK_RESPONSE_CANCEL, "_Escolher", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

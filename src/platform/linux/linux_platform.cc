@@ -7,6 +7,7 @@
 
 #include "platform/linux/desktop_linux.h"
 #include "platform/linux/http_curl.h"
+#include "platform/linux/http_server_httplib.h"
 #include "platform/linux/process_posix.h"
 #include "platform/linux/sha256_openssl.h"
 #include "platform/linux/signature_openssl.h"
@@ -44,7 +45,7 @@ Platform& osPlatform() {
   static auto* process = new PosixProcessStarter();
   static auto* platform = new Platform{
       .pathStyle = PathStyle::Posix,
-      .launcherCopyName = "Vordhelm-Launcher",
+      .launcherCopyName = launcherFileName(PathStyle::Posix),
       .exePath = linuxExePath(),
       .env = *env,
       .clock = *clock,
@@ -54,6 +55,7 @@ Platform& osPlatform() {
       .createSha256 = [] { return newOpenSslSha256(); },
       .verifyP256 = verifyP256OpenSsl,
       .createWebView = [](const WindowOptions& o) { return createGtkWebView(o); },
+      .createHttpServer = [] { return newHttplibServer(); },
       .dataRoot = [](const Environment& e) { return linuxDataRoot(e); },
   };
   return *platform;

@@ -1,5 +1,6 @@
 #include <openssl/evp.h>
 
+#include "base/text.h"
 #include "platform/linux/sha256_openssl.h"
 
 namespace vdh {
@@ -29,12 +30,7 @@ class OpenSslSha256 final : public Sha256 {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_DigestFinal_ex(ctx_, md, &len);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-      out += hex[md[i] >> 4];
-      out += hex[md[i] & 15];
-    }
+    std::string out = lowerHex(md, len);
     reset();
     return out;
   }

@@ -3,12 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <deque>
+#include <chrono>
 #include <map>
-#include <mutex>
+#include <memory>
 
 #include "base/json.h"
 #include "base/json_depth.h"
+#include "base/task_queue.h"
 #include "platform/linux/window_icons.h"
 #include "ports/page_bridge.h"
 
@@ -19,49 +20,19 @@ namespace {
 // WebKit's message handler "vdh" carries the page's calls to the native side.
 const char* const kPost = "function (m) { window.webkit.messageHandlers.vdh.postMessage(m); }";
 
-// Closures posted from any thread run on the GTK thread, one per idle turn, in posting order.
-class UiQueue : public std::enable_shared_from_this<UiQueue> {
- public:
-  void post(std::function<void()> fn) {
-    std::lock_guard lock(mu_);
-    if (closed_) return;
-    q_.push_back(std::move(fn));
-    if (scheduled_) return;
-    scheduled_ = true;
-    auto* keep = new std::shared_ptr<UiQueue>(shared_from_this());
-    g_idle_add_full(G_PRIORITY_DEFAULT, &UiQueue::runOne, keep,
-                    [](gpointer p) { delete static_cast<std::shared_ptr<UiQueue>*>(p); });
-  }
+// Closures posted from any thread run on the GTK thread, one per idle turn, in
+// posting order; the idle source holds the queue, as the window may go first.
+gboolean runOneQueued(gpointer queue) {
+  return (*static_cast<std::shared_ptr<TaskQueue>*>(queue))->runNext(std::chrono::nanoseconds(0))
+             ? G_SOURCE_CONTINUE
+             : G_SOURCE_REMOVE;
+}
 
-  // Called as the window goes: what is still queued would reach a dead window.
-  void close() {
-    std::lock_guard lock(mu_);
-    closed_ = true;
-    q_.clear();
-  }
-
- private:
-  static gboolean runOne(gpointer p) {
-    auto& self = **static_cast<std::shared_ptr<UiQueue>*>(p);
-    std::function<void()> fn;
-    {
-      std::lock_guard lock(self.mu_);
-      if (self.q_.empty()) {
-        self.scheduled_ = false;
-        return G_SOURCE_REMOVE;
-      }
-      fn = std::move(self.q_.front());
-      self.q_.pop_front();
-    }
-    fn();
-    return G_SOURCE_CONTINUE;
-  }
-
-  std::mutex mu_;
-  std::deque<std::function<void()>> q_;
-  bool scheduled_ = false;
-  bool closed_ = false;
-};
+void postToUi(const std::shared_ptr<TaskQueue>& queue, std::function<void()> fn) {
+  if (!queue->post(std::move(fn))) return;
+  g_idle_add_full(G_PRIORITY_DEFAULT, &runOneQueued, new std::shared_ptr<TaskQueue>(queue),
+                  [](gpointer p) { delete static_cast<std::shared_ptr<TaskQueue>*>(p); });
+}
 
 bool onOrigin(const std::string& origin, const std::string& uri) {
   if (origin.empty()) return true;
@@ -93,8 +64,9 @@ class GtkWebView final : public WebView {
     createWindow();
   }
 
+  // What is still queued would reach a dead window.
   ~GtkWebView() override {
-    queue_->close();
+    queue_->close(TaskQueue::Close::Discard);
     if (window_) gtk_widget_destroy(window_);
   }
 
@@ -122,7 +94,7 @@ class GtkWebView final : public WebView {
     if (view_) webkit_web_view_load_uri(view_, url.c_str());
   }
   void run() override { gtk_main(); }
-  void dispatch(std::function<void()> fn) override { queue_->post(std::move(fn)); }
+  void dispatch(std::function<void()> fn) override { postToUi(queue_, std::move(fn)); }
 
   void eval(const std::string& js) override {
     if (!view_) return;
@@ -263,7 +235,7 @@ class GtkWebView final : public WebView {
     auto* w = static_cast<GtkWebView*>(self);
     w->window_ = nullptr;
     w->view_ = nullptr;
-    w->queue_->close();
+    w->queue_->close(TaskQueue::Close::Discard);
     w->terminate();
   }
 
@@ -272,7 +244,7 @@ class GtkWebView final : public WebView {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::map<std::string, BoundFn> bindings_;
-  std::shared_ptr<UiQueue> queue_ = std::make_shared<UiQueue>();
+  std::shared_ptr<TaskQueue> queue_ = std::make_shared<TaskQueue>();
 };
 
 }  // namespace

@@ -4,22 +4,30 @@
 
 namespace vdh {
 
+namespace {
+
+void hand(EventFanout::Stream& s, std::string line) {
+  s.lines.post([&s, line = std::move(line)] { s.handed = line; });
+}
+
+}  // namespace
+
 void EventFanout::post(const std::string& line) {
-  {
-    std::lock_guard lock(mu_);
-    if (streams_.empty()) {
-      waiting_.push_back(line);
-      if (waiting_.size() > kMaxWaiting) waiting_.pop_front();
-    }
-    for (auto& s : streams_) s->lines.push_back(line);
+  // Under the lock, so that every stream sees the lines in one order.
+  std::lock_guard lock(mu_);
+  if (streams_.empty()) {
+    waiting_.push_back(line);
+    if (waiting_.size() > kMaxWaiting) waiting_.pop_front();
   }
-  cv_.notify_all();
+  for (auto& s : streams_) hand(*s, line);
 }
 
 EventFanout::StreamPtr EventFanout::open() {
   auto s = std::make_shared<Stream>();
   std::lock_guard lock(mu_);
-  s->lines.swap(waiting_);
+  for (auto& line : waiting_) hand(*s, std::move(line));
+  waiting_.clear();
+  if (stopped_) s->lines.close(TaskQueue::Close::Discard);
   streams_.push_back(s);
   everOpened_ = true;
   return s;
@@ -34,12 +42,8 @@ void EventFanout::close(const StreamPtr& s) {
 }
 
 std::optional<std::string> EventFanout::next(const StreamPtr& s, std::chrono::milliseconds wait) {
-  std::unique_lock lock(mu_);
-  cv_.wait_for(lock, wait, [&] { return stopped_ || !s->lines.empty(); });
-  if (stopped_ || s->lines.empty()) return std::nullopt;
-  std::string line = std::move(s->lines.front());
-  s->lines.pop_front();
-  return line;
+  if (!s->lines.runNext(wait) || stopped()) return std::nullopt;
+  return std::move(s->handed);
 }
 
 bool EventFanout::goneFor(std::chrono::milliseconds d) const {
@@ -48,11 +52,9 @@ bool EventFanout::goneFor(std::chrono::milliseconds d) const {
 }
 
 void EventFanout::stop() {
-  {
-    std::lock_guard lock(mu_);
-    stopped_ = true;
-  }
-  cv_.notify_all();
+  std::lock_guard lock(mu_);
+  stopped_ = true;
+  for (auto& s : streams_) s->lines.close(TaskQueue::Close::Discard);
 }
 
 bool EventFanout::stopped() const {

@@ -4,13 +4,14 @@
 // an event raised before the page has connected still arrives.
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/task_queue.h"
 
 namespace vdh {
 
@@ -32,7 +33,6 @@ class EventFanout {
  private:
   static constexpr size_t kMaxWaiting = 10000;
   mutable std::mutex mu_;
-  std::condition_variable cv_;
   std::list<StreamPtr> streams_;
   std::deque<std::string> waiting_;
   bool everOpened_ = false;
@@ -40,8 +40,11 @@ class EventFanout {
   std::chrono::steady_clock::time_point goneSince_;
 };
 
+// Each stream's reader is the one consumer of its queue: every task there
+// hands it one line.
 struct EventFanout::Stream {
-  std::deque<std::string> lines;
+  TaskQueue lines;
+  std::string handed;  // the line the last task run handed over
 };
 
 }  // namespace vdh

@@ -1,18 +1,16 @@
 #include "platform/web/webview_http.h"
 
-#include <httplib.h>
-#include <sys/random.h>
-
 #include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <deque>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
 
+#include "base/task_queue.h"
 #include "platform/web/event_fanout.h"
 #include "platform/web/web_bridge_script.h"
 #include "platform/web/web_host_rules.h"
@@ -24,66 +22,54 @@ namespace {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-volatile std::sig_atomic_t gStopSignal = 0;
+// Set from a signal or console handler, so lock-free.
+std::atomic<bool> gStopAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void onStopSignal(int) {
-  gStopSignal = 1;
-}
+// How often the loop looks at the stop request and the page's absence.
+constexpr auto kLoopWake = 50ms;
 
-// 128 bits from the kernel's CSPRNG, as hex.
-std::string newToken() {
-  unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<size_t>(n);
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
-}
-
-struct Origin {
-  std::string host;
+// The launcher's own page server: http://127.0.0.1:PORT/path.
+struct Upstream {
   int port = 0;
   std::string path = "/";
 };
 
-std::optional<Origin> parseHttpUrl(const std::string& url) {
-  const std::string scheme = "http://";
-  if (url.rfind(scheme, 0) != 0) return std::nullopt;
-  std::string rest = url.substr(scheme.size());
-  size_t slash = rest.find('/');
-  std::string hostPort = rest.substr(0, slash);
-  Origin o;
-  o.path = slash == std::string::npos ? "/" : rest.substr(slash);
-  size_t colon = hostPort.rfind(':');
-  o.host = hostPort.substr(0, colon);
-  o.port = colon == std::string::npos ? 80 : std::atoi(hostPort.c_str() + colon + 1);
-  if (o.host.empty() || o.port <= 0) return std::nullopt;
-  return o;
+std::optional<Upstream> parseLoopbackUrl(const std::string& url) {
+  const std::string prefix = "http://127.0.0.1:";
+  if (url.rfind(prefix, 0) != 0) return std::nullopt;
+  Upstream u;
+  const size_t slash = url.find('/', prefix.size());
+  u.port = std::atoi(url.c_str() + prefix.size());
+  if (slash != std::string::npos) u.path = url.substr(slash);
+  if (u.port <= 0) return std::nullopt;
+  return u;
+}
+
+ServerReply status(int code) {
+  ServerReply r;
+  r.status = code;
+  return r;
 }
 
 class HttpWebView final : public WebView {
  public:
-  HttpWebView(const HttpHostSettings& settings) : settings_(settings), token_(newToken()) {}
+  HttpWebView(std::unique_ptr<HttpServer> server, const HttpHostSettings& settings,
+              std::string token)
+      : settings_(settings), token_(std::move(token)), server_(std::move(server)) {}
 
   ~HttpWebView() override {
     fanout_.stop();
-    server_.stop();
+    server_->stop();
     if (serverThread_.joinable()) serverThread_.join();
   }
 
   bool listen() {
-    routes();
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-    hostHeader_ = "127.0.0.1:" + std::to_string(port_);
-    serverThread_ = std::thread([this] { server_.listen_after_bind(); });
+    auto port = server_->listen();
+    if (!port.ok()) return false;
+    hostHeader_ = "127.0.0.1:" + std::to_string(port.value);
+    serverThread_ = std::thread(
+        [this] { server_->serve([this](const ServerRequest& req) { return route(req); }); });
     return true;
   }
 
@@ -101,90 +87,52 @@ class HttpWebView final : public WebView {
   }
 
   void navigate(const std::string& url) override {
-    auto origin = parseHttpUrl(url);
-    if (!origin) return;
+    auto up = parseLoopbackUrl(url);
+    if (!up) return;
     {
       std::lock_guard lock(mu_);
-      upstream_ = origin;
+      upstream_ = up;
     }
     if (printed_.exchange(true)) return;
-    std::string sep = origin->path.find('?') == std::string::npos ? "?" : "&";
+    const std::string sep = up->path.find('?') == std::string::npos ? "?" : "&";
     std::ostream& out = settings_.addressOut ? *settings_.addressOut : std::cout;
-    out << "http://" << hostHeader_ << origin->path << sep << "t=" << token_ << std::endl;
+    out << "http://" << hostHeader_ << up->path << sep << "t=" << token_ << std::endl;
   }
 
   void run() override {
-    while (true) {
-      std::function<void()> fn;
-      {
-        std::unique_lock lock(mu_);
-        cv_.wait_for(lock, 50ms, [&] { return ended_ || !queue_.empty(); });
-        if (gStopSignal) {
-          gStopSignal = 0;
-          break;
-        }
-        if (ended_ || fanout_.goneFor(settings_.pageGoneAfter)) break;
-        if (queue_.empty()) continue;
-        fn = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      fn();
+    while (!gStopAsked.exchange(false) && !ended_ && !fanout_.goneFor(settings_.pageGoneAfter)) {
+      posted_.runNext(kLoopWake);
     }
+    // Nothing served after the loop: no connection keeps the process waiting.
+    fanout_.stop();
+    server_->stop();
   }
 
-  void dispatch(std::function<void()> fn) override {
-    {
-      std::lock_guard lock(mu_);
-      queue_.push_back(std::move(fn));
-    }
-    cv_.notify_one();
-  }
+  void dispatch(std::function<void()> fn) override { posted_.post(std::move(fn)); }
 
   void eval(const std::string& js) override { fanout_.post(js); }
 
-  void terminate() override {
-    std::lock_guard lock(mu_);
-    ended_ = true;
-  }
+  void terminate() override { ended_ = true; }
 
   void* nativeHandle() override { return nullptr; }
 
  private:
-  void routes() {
-    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (req.get_header_value("Host") == hostHeader_)
-        return httplib::Server::HandlerResponse::Unhandled;
-      res.status = 403;
-      return httplib::Server::HandlerResponse::Handled;
-    });
-    server_.Post(kBridgeCallPath, [this](const httplib::Request& req, httplib::Response& res) {
-      if (!authorised(req, res)) return;
-      onCall(req, res);
-    });
-    server_.Get(kBridgeEventsPath, [this](const httplib::Request& req, httplib::Response& res) {
-      if (!authorised(req, res)) return;
-      onEvents(res);
-    });
-    server_.Get(".*",
-                [this](const httplib::Request& req, httplib::Response& res) { proxy(req, res); });
-  }
-
-  bool authorised(const httplib::Request& req, httplib::Response& res) {
-    std::string given = req.get_param_value("t");
-    if (given.empty()) given = req.get_header_value("X-Vdh-Token");
-    std::optional<std::string> origin;
-    if (req.has_header("Origin")) origin = req.get_header_value("Origin");
-    if (callerAllowed(given, token_, origin, hostHeader_)) return true;
-    res.status = 403;
-    return false;
-  }
-
-  void onCall(const httplib::Request& req, httplib::Response& res) {
-    auto call = parseBridgeCall(req.body);
-    if (!call) {
-      res.status = 400;
-      return;
+  ServerReply route(const ServerRequest& req) {
+    if (req.header("host") != hostHeader_) return status(403);
+    if (req.path == kBridgeCallPath || req.path == kBridgeEventsPath) {
+      std::string given = req.queryParam("t");
+      if (given.empty()) given = req.header("x-vdh-token");
+      if (!callerAllowed(given, token_, req.findHeader("origin"), hostHeader_)) return status(403);
+      if (req.path == kBridgeCallPath) return req.method == "POST" ? onCall(req) : status(405);
+      return req.method == "GET" ? onEvents() : status(405);
     }
+    if (req.method != "GET" && req.method != "HEAD") return status(405);
+    return proxy(req);
+  }
+
+  ServerReply onCall(const ServerRequest& req) {
+    auto call = parseBridgeCall(req.body);
+    if (!call) return status(400);
     dispatch([this, seq = call->seq, name = call->name, args = call->args] {
       BoundFn fn;
       {
@@ -197,55 +145,52 @@ class HttpWebView final : public WebView {
       else
         resolve(seq, false, Json("função desconhecida: " + name).dump());
     });
-    res.status = 204;
+    return status(204);
   }
 
-  void onEvents(httplib::Response& res) {
+  ServerReply onEvents() {
     auto stream = fanout_.open();
     auto beat = std::min<std::chrono::milliseconds>(1000ms, settings_.pageGoneAfter / 2 + 1ms);
-    res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, stream, beat](size_t, httplib::DataSink& sink) {
-          auto line = fanout_.next(stream, beat);
-          if (fanout_.stopped()) return false;
-          std::string frame = line ? "data: " + Json(*line).dump() + "\n\n" : ": -\n\n";
-          return sink.write(frame.data(), frame.size());
-        },
-        [this, stream](bool) { fanout_.close(stream); });
+    ServerReply r;
+    r.headers = {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}};
+    r.stream = [this, stream, beat](std::string& piece) {
+      auto line = fanout_.next(stream, beat);
+      if (fanout_.stopped()) return false;
+      piece = line ? "data: " + Json(*line).dump() + "\n\n" : ": -\n\n";
+      return true;
+    };
+    r.done = [this, stream] { fanout_.close(stream); };
+    return r;
   }
 
-  // Everything but the bridge comes from the launcher's own file server; pages
+  // Everything but the bridge comes from the launcher's own page server; pages
   // get the bridge script in front of their own.
-  void proxy(const httplib::Request& req, httplib::Response& res) {
-    std::optional<Origin> up;
+  ServerReply proxy(const ServerRequest& req) {
+    std::optional<Upstream> up;
     {
       std::lock_guard lock(mu_);
       up = upstream_;
     }
-    if (!up) {
-      res.status = 503;
-      return;
+    if (!up) return status(503);
+    auto page = loopbackGet(up->port, req.target);
+    if (!page) return status(502);
+    ServerReply r;
+    r.status = page->status;
+    if (!page->location.empty())
+      r.headers.emplace_back("Location", keepQuery(page->location, req.target));
+    if (!page->policy.empty()) {
+      r.headers.emplace_back("Content-Security-Policy", policyWithEval(page->policy));
     }
-    httplib::Client client(up->host, up->port);
-    std::string target = req.target.empty() ? req.path : req.target;
-    auto r = client.Get(target.c_str());
-    if (!r) {
-      res.status = 502;
-      return;
-    }
-    res.status = r->status;
-    std::string type = r->get_header_value("Content-Type");
-    std::string location = r->get_header_value("Location");
-    if (!location.empty()) res.set_header("Location", keepQuery(location, req.target));
-    std::string policy = r->get_header_value("Content-Security-Policy");
-    if (!policy.empty()) res.set_header("Content-Security-Policy", policyWithEval(policy));
-    if (type.rfind("text/html", 0) == 0) {
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(injectScript(r->body, bridgeScript(boundNames())), type.c_str());
+    if (page->contentType.rfind("text/html", 0) == 0) {
+      r.headers.emplace_back("Content-Type", page->contentType);
+      r.headers.emplace_back("Cache-Control", "no-store");
+      r.body = injectScript(page->body, bridgeScript(boundNames()));
     } else {
-      res.set_content(r->body, type.empty() ? "application/octet-stream" : type.c_str());
+      r.headers.emplace_back("Content-Type", page->contentType.empty() ? "application/octet-stream"
+                                                                       : page->contentType);
+      r.body = std::move(page->body);
     }
+    return r;
   }
 
   std::vector<std::string> boundNames() {
@@ -257,36 +202,32 @@ class HttpWebView final : public WebView {
 
   HttpHostSettings settings_;
   std::string token_;
-  httplib::Server server_;
+  std::unique_ptr<HttpServer> server_;
   std::thread serverThread_;
-  int port_ = 0;
   std::string hostHeader_;
   std::atomic<bool> printed_{false};
   EventFanout fanout_;
+  TaskQueue posted_;  // run by the loop, in posting order
+  std::atomic<bool> ended_{false};
 
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> queue_;
-  bool ended_ = false;
   std::map<std::string, BoundFn> bound_;
-  std::optional<Origin> upstream_;
+  std::optional<Upstream> upstream_;
 };
 
 }  // namespace
 
-std::unique_ptr<WebView> createHttpWebView(const WindowOptions&, const HttpHostSettings& settings) {
-  std::signal(SIGPIPE, SIG_IGN);
-  auto view = std::make_unique<HttpWebView>(settings);
+std::unique_ptr<WebView> createHttpWebView(const WindowOptions&, std::unique_ptr<HttpServer> server,
+                                           const HttpHostSettings& settings) {
+  auto token = settings.token();
+  if (!token || !server) return nullptr;
+  auto view = std::make_unique<HttpWebView>(std::move(server), settings, std::move(*token));
   if (!view->listen()) return nullptr;
   return view;
 }
 
-void installStopSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = onStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+void requestHostStop() {
+  gStopAsked = true;
 }
 
 }  // namespace vdh

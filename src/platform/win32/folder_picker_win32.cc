@@ -10,6 +10,7 @@
 #include "base/detached_thread.h"
 #include "platform/win32/desktop_win32.h"
 #include "platform/win32/utf16.h"
+#include "ports/desktop.h"
 
 namespace vdh::win {
 
@@ -35,8 +36,6 @@ static_assert(offsetof(BrowseInfo, Image) == offsetof(BROWSEINFOW, iImage));
 constexpr uint32_t kBrowseFlags = 0x51;  // return only folders, edit box, new dialog style
 constexpr size_t kDisplayNameUnits = MAX_PATH;
 constexpr size_t kPathUnits = 32768;
-constexpr const char* kTitle =
-    "Escolha onde instalar o client do Q4 Vord Helm (precisa de bastante espaço livre):";
 
 // A procedure bound by name on its first call, from a library loaded only from
 // the system folder, so that a DLL planted beside the launcher is never used.
@@ -79,7 +78,7 @@ std::string browse(HWND owner) {
   auto browseFn = browseForFolder.get();
   if (!browseFn) return "";
   std::vector<wchar_t> displayName(kDisplayNameUnits, L'\0');
-  const std::wstring title = widen(kTitle);
+  const std::wstring title = widen(kFolderPickerPrompt);
   BrowseInfo info{};
   info.Owner = reinterpret_cast<uintptr_t>(owner);
   info.DisplayName = displayName.data();

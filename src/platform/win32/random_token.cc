@@ -9,21 +9,14 @@
 #include <array>
 #include <climits>
 
+#include "base/text.h"
+#include "platform/web/web_host_os.h"
+
 namespace vdh::win {
 
 namespace {
 
 constexpr size_t kTokenBytes = 16;
-
-std::string hexOf(const unsigned char* bytes, size_t n) {
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    out += hex[bytes[i] >> 4];
-    out += hex[bytes[i] & 15];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -44,7 +37,7 @@ std::optional<std::string> randomToken(std::span<const RandomSource> sources) {
     if (!source(bytes.data(), bytes.size())) continue;
     // All zero is what a source that wrote nothing leaves, never a secret.
     if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0; })) continue;
-    return hexOf(bytes.data(), bytes.size());
+    return lowerHex(bytes.data(), bytes.size());
   }
   return std::nullopt;
 }
@@ -55,3 +48,11 @@ std::optional<std::string> randomToken() {
 }
 
 }  // namespace vdh::win
+
+namespace vdh {
+
+std::optional<std::string> hostSecret() {
+  return win::randomToken();
+}
+
+}  // namespace vdh

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "base/text.h"
 #include "platform/win32/sha256_cng.h"
 
 namespace vdh {
@@ -48,12 +49,7 @@ class CngSha256 final : public Sha256 {
   std::string hexDigest() override {
     std::array<unsigned char, 32> md{};
     BCryptFinishHash(hash_, md.data(), static_cast<ULONG>(md.size()), 0);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : md) {
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    }
+    std::string out = lowerHex(md.data(), md.size());
     reset();
     return out;
   }

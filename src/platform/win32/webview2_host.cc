@@ -1,15 +1,14 @@
 #include "platform/win32/webview2_host.h"
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "base/json_depth.h"
+#include "base/task_queue.h"
 #include "base/url.h"
 #include "platform/win32/utf16.h"
 #include "platform/win32/webview2_com.h"
@@ -103,8 +102,7 @@ class WebView2Window final : public WebView {
   Com<ICoreWebView2> webview_;
   int pendingScripts_ = 0;
   std::map<std::string, BoundFn> bindings_;
-  std::mutex queueMu_;
-  std::deque<std::function<void()>> queue_;
+  TaskQueue queue_;
 };
 
 WebView2Window::~WebView2Window() {
@@ -307,29 +305,14 @@ void WebView2Window::run() {
 }
 
 void WebView2Window::dispatch(std::function<void()> fn) {
-  bool wasEmpty;
-  {
-    std::lock_guard lock(queueMu_);
-    wasEmpty = queue_.empty();
-    queue_.push_back(std::move(fn));
-  }
   // One message wakes the loop for the whole queue, which runQueued() empties:
   // a message per closure could fill Windows' 10,000-message queue while the
   // UI thread waits. Fails once the window is gone; the loop has ended then.
-  if (wasEmpty) PostMessageW(postTarget_.load(), kDispatchMessage, 0, 0);
+  if (queue_.post(std::move(fn))) PostMessageW(postTarget_.load(), kDispatchMessage, 0, 0);
 }
 
 void WebView2Window::runQueued() {
-  for (;;) {
-    std::function<void()> fn;
-    {
-      std::lock_guard lock(queueMu_);
-      if (queue_.empty()) return;
-      fn = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    fn();
-  }
+  queue_.runPending();
 }
 
 void WebView2Window::eval(const std::string& js) {

@@ -6,6 +6,7 @@
 #include "platform/win32/sha256_cng.h"
 #include "platform/win32/signature_cng.h"
 #include "platform/win32/webview2_host.h"
+#include "platform/win32/winsock_http_server.h"
 
 namespace vdh {
 
@@ -16,7 +17,7 @@ Platform& osPlatform() {
   static auto* desktop = new win::Win32Desktop();
   static auto* platform = new Platform{
       .pathStyle = PathStyle::Windows,
-      .launcherCopyName = "Vordhelm-Launcher.exe",
+      .launcherCopyName = launcherFileName(PathStyle::Windows),
       .exePath = win::executablePath(),
       .env = *env,
       .clock = *clock,
@@ -26,6 +27,7 @@ Platform& osPlatform() {
       .createSha256 = [] { return newCngSha256(); },
       .verifyP256 = verifyP256Cng,
       .createWebView = [](const WindowOptions& o) { return win::createWebView2Window(o); },
+      .createHttpServer = [] { return win::newWinsockHttpServer(); },
       .dataRoot = [](const Environment& e) { return win::dataRoot(e); },
   };
   return *platform;

@@ -31,7 +31,7 @@ class Bridge : public test::SandboxTest {
  protected:
   Bridge() {
     l.setup().settings.server = server.origin();
-    l.setHttp(newHttpClient({}));
+    l.setHttp(newHttpClient(l.timings().httpClient()));
     l.setup().timings.statusLimit = 500ms;
     l.setPage(Page(&view, &events));
     bindScriptFunctions(l, view);

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "base/files.h"
 #include "launcher/session/launcher.h"
+#include "support/event_log.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
 #include "support/test_platform.h"
@@ -29,24 +29,6 @@ class SpaceDesktop final : public Desktop {
   std::optional<uint64_t> freeSpace(const std::string&) override { return free; }
   bool createShortcut(const std::string&, const std::string&) override { return false; }
   void pickFolder(void*, std::function<void(std::string)>) override {}
-};
-
-// Records the install events and, when asked, cancels the install once the
-// meter has gone past a given count.
-class InstallEvents final : public EventSink {
- public:
-  CancelPtr cancel;
-  int64_t cancelPast = 0;
-  std::vector<Json> events;
-  void emit(const std::string& name, const Json& args) override {
-    std::lock_guard lock(mu_);
-    if (name != "onInstall") return;
-    events.push_back(args);
-    if (cancel && args[1].get<int64_t>() > cancelPast) cancel->cancel();
-  }
-
- private:
-  std::mutex mu_;
 };
 
 struct Item {
@@ -121,7 +103,7 @@ class ExtractTest : public test::SandboxTest {
   }
 
   SpaceDesktop desktop;
-  InstallEvents events;
+  test::EventLog events;
   Platform platform = vdh::test::testPlatform({.desktop = &desktop});
   Launcher l;
 };
@@ -210,8 +192,9 @@ TEST_F(ExtractTest, ExtractsArchivesOfRealToolsWithTimesAndFolders) {
               1600000000LL * 1000000000LL);
   }
   // The meter ends at the sum of the archive's sizes in the "instalando" phase.
-  ASSERT_FALSE(events.events.empty());
-  const auto& last = events.events.back();
+  const auto installs = events.named("onInstall");
+  ASSERT_FALSE(installs.empty());
+  const auto& last = installs.back().args;
   EXPECT_EQ(last[0], "instalando");
   EXPECT_EQ(last[1], last[2]);
 }
@@ -379,8 +362,10 @@ TEST_F(ExtractTest, CancellingMidFileDeletesThatFileAndKeepsThePackage) {
       makeZip({{"system/q4.exe", "exe"}, {"Maps/grande.map", bigContent(5 << 20)}});
   auto ctx = CancelContext::root();
   l.setup().timings.meterGate = std::chrono::milliseconds(0);  // an event after every block
-  events.cancel = ctx;
-  events.cancelPast = (1 << 20) + 3;  // after the second block of the big file
+  // Cancelled once the meter has gone past the second block of the big file.
+  events.onEvent = [ctx](const std::string& name, const Json& args) {
+    if (name == "onInstall" && args[1].get<int64_t>() > (1 << 20) + 3) ctx->cancel();
+  };
   Error e = extract(package, ctx);
   EXPECT_TRUE(e.is(ErrorKind::Cancelled)) << e.text;
   EXPECT_TRUE(exists(package));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/session/timings.h"
 #include "platform/linux/http_curl.h"
 #include "support/test_server.h"
 
@@ -16,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 class HttpGetTest : public ::testing::Test {
  protected:
   TestServer server;
-  std::unique_ptr<HttpClient> http = newHttpClient(HttpClientSettings{});
+  std::unique_ptr<HttpClient> http = newHttpClient(Timings{}.httpClient());
 };
 
 TEST_F(HttpGetTest, OnlyStatus200IsAnAnswer) {

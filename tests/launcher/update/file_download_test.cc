@@ -13,7 +13,6 @@
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
-#include "support/update_support.h"
 
 namespace vdh {
 namespace {
@@ -35,7 +34,7 @@ class DownloadTest : public test::SandboxTest {
   DownloadTest() : l(platform) {
     l.setup().timings.downloadRetryPause = 40ms;
     l.setup().settings.server = server.origin();
-    l.setHttp(newHttpClient(HttpClientSettings{}));
+    l.setHttp(newHttpClient(l.timings().httpClient()));
     l.setClientDir(box.path("client"));
   }
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -20,76 +19,25 @@
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
+#include "support/update_fixture.h"
 
 namespace vdh {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::ev;
 using test::Reply;
 
 using test::sha256Of;
-
-struct Event {
-  std::string name;
-  Json args;
-  Clock::time_point at;
-};
-
-// Every event with the moment it was raised.
-class TimedSink final : public EventSink {
- public:
-  void emit(const std::string& name, const Json& args) override {
-    std::lock_guard lock(mu_);
-    events_.push_back({name, args, Clock::now()});
-  }
-  std::vector<Event> named(const std::string& name) const {
-    std::lock_guard lock(mu_);
-    std::vector<Event> out;
-    for (const auto& e : events_) {
-      if (e.name == name) out.push_back(e);
-    }
-    return out;
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    std::vector<std::string> out;
-    for (const auto& e : events_) out.push_back(e.name + " " + e.args.dump());
-    return out;
-  }
-  void clear() {
-    std::lock_guard lock(mu_);
-    events_.clear();
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<Event> events_;
-};
-
-template <class... A>
-std::string ev(const std::string& name, A&&... args) {
-  return name + " " + Json::array({Json(std::forward<A>(args))...}).dump();
-}
 
 std::string fileName(int i) {
   return "Maps/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".unr";
 }
 
-class ParallelUpdateTest : public test::SandboxTest {
+class ParallelUpdateTest : public test::UpdateFixture {
  protected:
-  ParallelUpdateTest() : l(platform) {
-    l.setup().timings.downloadRetryPause = 10ms;
-    l.setup().timings.manifestLimit = 2000ms;
-    l.setup().settings.server = server.origin();
-    l.setHttp(newHttpClient(HttpClientSettings{}));
-    l.setup().paths.dataDir = box.path("data");
-    makeDirs(l.setup().paths.dataDir);
-    l.setClientDir(box.path("client"));
-    box.write("client/system/q4.exe", "game");
-    box.write("client/system/vdh_client.ini", "");
-    l.setPage(Page(nullptr, &events));
-  }
+  ParallelUpdateTest() { l.setup().timings.manifestLimit = 2000ms; }
 
   // `count` files the client lacks, each `size` bytes, served by `reply`.
   std::vector<std::string> publishMissing(int count, size_t size,
@@ -114,11 +62,6 @@ class ParallelUpdateTest : public test::SandboxTest {
     for (const auto& r : server.requests()) n += r.path.starts_with("/atualizacoes/") ? 1 : 0;
     return n;
   }
-
-  test::TestServer server;
-  TimedSink events;
-  Platform platform = vdh::test::testPlatform({});
-  Launcher l;
 };
 
 // Exactly the configured number of downloads run at once (fewer when fewer
@@ -261,7 +204,7 @@ TEST_F(ParallelUpdateTest, LowCapSharedByAllKeepsEveryDownloadAlive) {
   l.setup().timings.downloadStall = 1000ms;
   l.setup().timings.downloadFloorWindow = 1000ms;
   l.setHttp(
-      capBandwidth(newHttpClient(HttpClientSettings{}), capBytesPerSecond(l.setup().settings)));
+      capBandwidth(newHttpClient(l.timings().httpClient()), capBytesPerSecond(l.setup().settings)));
   publishMissing(4, 6 * 1024, [](const std::string& s) { return Reply::ok(s); });
   const auto start = Clock::now();
   update(updateContextOf(l), false);

@@ -29,20 +29,16 @@
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
-#include "support/update_support.h"
+#include "support/update_fixture.h"
 
 namespace vdh {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ev;
 using test::Reply;
 
 using test::sha256Of;
-
-template <class... A>
-std::string ev(const std::string& name, A&&... args) {
-  return name + " " + Json::array({Json(std::forward<A>(args))...}).dump();
-}
 
 const std::string kConsulting = ev("onStage", "Consultando atualizações…");
 const std::string kNotAuthentic =
@@ -64,21 +60,6 @@ int64_t now() {
       .count();
 }
 
-// The system clock moved by `offset`, as on a computer whose clock is wrong.
-class MovedClock final : public Clock {
- public:
-  std::chrono::steady_clock::time_point monotonic() const override {
-    return std::chrono::steady_clock::now();
-  }
-  int64_t wallNs() const override {
-    return system_.wallNs() + std::chrono::nanoseconds(offset).count();
-  }
-  std::chrono::seconds offset{0};
-
- private:
-  SystemClock system_;
-};
-
 // A "Date" header's text for `seconds`.
 std::string httpDate(int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -89,24 +70,12 @@ std::string httpDate(int64_t seconds) {
   return text;
 }
 
-class SignedUpdateTest : public test::SandboxTest {
+class SignedUpdateTest : public test::UpdateFixture {
  protected:
-  SignedUpdateTest() : l(platform) {
-    platform.exePath = box.write("launcher/Vordhelm-Launcher", kOldBuild);
-    chmod(platform.exePath.c_str(), 0755);
-    l.setup().paths.exePath = platform.exePath;
-    l.setup().paths.exeDir = box.path("launcher");
-    l.setup().timings.downloadRetryPause = 10ms;
+  SignedUpdateTest() {
+    runAs(kOldBuild);
     l.setup().timings.manifestLimit = 2000ms;
-    l.setup().settings.server = server.origin();
-    l.setHttp(newHttpClient(HttpClientSettings{}));
-    l.setup().paths.dataDir = box.path("data");
-    makeDirs(l.setup().paths.dataDir);
-    l.setClientDir(box.path("client"));
-    box.write("client/system/q4.exe", "game");
-    box.write("client/system/vdh_client.ini", "");
     box.write("client/System/a.u", "old");
-    l.setPage(Page(&view, &events));
     for (const char* name : {"a", "b", "other"}) {
       std::string line;
       EXPECT_TRUE(publish::makeKeyPair(box.path(std::string("keys/") + name), line).ok());
@@ -161,13 +130,6 @@ class SignedUpdateTest : public test::SandboxTest {
     return paths;
   }
 
-  test::TestServer server;
-  test::SpawnStarter starter;
-  test::RecordingWebView view;
-  test::RecordingSink events;
-  MovedClock clock;
-  Platform platform = vdh::test::testPlatform({.clock = &clock, .process = &starter});
-  Launcher l;
   std::map<std::string, std::string> keys;
 };
 

@@ -14,21 +14,16 @@
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
-#include "support/update_support.h"
+#include "support/update_fixture.h"
 
 namespace vdh {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ev;
 using test::Reply;
 
 using test::sha256Of;
-
-// One event as the recording sink writes it.
-template <class... A>
-std::string ev(const std::string& name, A&&... args) {
-  return name + " " + Json::array({Json(std::forward<A>(args))...}).dump();
-}
 
 const std::string kConsulting = ev("onStage", "Consultando atualizações…");
 const std::string kUpToDate = ev("onDone", true, "Seu client está atualizado.");
@@ -54,23 +49,11 @@ struct Published {
   bool present;         // false: missing from the client
 };
 
-class UpdateRunTest : public test::SandboxTest {
+class UpdateRunTest : public test::UpdateFixture {
  protected:
-  UpdateRunTest() : l(platform) {
-    platform.exePath = box.write("launcher/Vordhelm-Launcher", kOldBuild);
-    chmod(platform.exePath.c_str(), 0755);
-    l.setup().paths.exePath = platform.exePath;
-    l.setup().paths.exeDir = box.path("launcher");
-    l.setup().timings.downloadRetryPause = 10ms;
+  UpdateRunTest() {
+    runAs(kOldBuild);
     l.setup().timings.manifestLimit = 1000ms;  // under the "late headers" case's 1500 ms
-    l.setup().settings.server = server.origin();
-    l.setHttp(newHttpClient(HttpClientSettings{}));
-    l.setup().paths.dataDir = box.path("data");
-    makeDirs(l.setup().paths.dataDir);
-    l.setClientDir(box.path("client"));
-    box.write("client/system/q4.exe", "game");
-    box.write("client/system/vdh_client.ini", "");
-    l.setPage(Page(&view, &events));
     l.cache().setHasher([this](InFile& in, int64_t size) {
       ++hashed;
       return fileHash(platform.createSha256, in, size);
@@ -112,12 +95,6 @@ class UpdateRunTest : public test::SandboxTest {
     return Json::parse(box.read("data/arquivos.json"), nullptr, false);
   }
 
-  test::TestServer server;
-  test::SpawnStarter starter;
-  test::RecordingWebView view;
-  test::RecordingSink events;
-  Platform platform = vdh::test::testPlatform({.process = &starter});
-  Launcher l;
   std::atomic<int> hashed{0};
   Json launcherEntry;
 };
@@ -205,7 +182,7 @@ TEST_F(UpdateRunTest, ChangedFileIsReplacedWithUpperCaseHashInTheManifest) {
   server.serve("/api/launcher", Reply::ok(Json{{"files", {entry}}}.dump()));
   auto lines = run();
   EXPECT_EQ(lines.back(), ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
-  EXPECT_EQ(events.named("onProgress"), std::vector<std::string>{ev("onProgress", 9, 100)});
+  EXPECT_EQ(events.lines("onProgress"), std::vector<std::string>{ev("onProgress", 9, 100)});
   EXPECT_EQ(box.read("client/System/a.u"), fresh);
   EXPECT_EQ(savedCache()["System\\a.u"]["hash"], sha256Of(fresh));
 }
@@ -262,7 +239,7 @@ TEST_F(UpdateRunTest, NewsGoToThePageOnlyWhenThereAreSome) {
             ev("onNews", Json::array({{{"date", "01/02"}, {"title", "Oi"}, {"text", "t"}}, 7})));
   publish({{"System/a.u", "abc"}}, {{"news", Json::array()}});
   run();
-  EXPECT_TRUE(events.named("onNews").empty());
+  EXPECT_TRUE(events.lines("onNews").empty());
 }
 
 // Entry 3 is refused by the path rules and entry 5 belongs to a language pack:
@@ -281,7 +258,7 @@ TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
            {"Music/m9.umx", "9"},
            {"Music/m10.umx", "10"}});
   auto lines = run();
-  auto checks = events.named("onCheck");
+  auto checks = events.lines("onCheck");
   const std::vector<std::string> want{
       ev("onCheck", 1, 10, "System/a.u"),   ev("onCheck", 2, 10, "System/b.u"),
       ev("onCheck", 4, 10, "Maps/c.unr"),   ev("onCheck", 6, 10, "system/vdh_idioma/pt/Core.int"),
@@ -307,7 +284,7 @@ TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run().back(), kUpToDate);
   const auto took = std::chrono::steady_clock::now() - started;
-  auto checks = events.named("onCheck");
+  auto checks = events.lines("onCheck");
   ASSERT_GE(checks.size(), 2u);
   // At least 200 ms of checks: one event per 50 ms of them, plus the last.
   EXPECT_LE(checks.size(), static_cast<size_t>(took / 50ms) + 2) << checks.size();
@@ -347,10 +324,10 @@ TEST_F(UpdateRunTest, FullCheckHashesOnSeveralTasksAndReportsInOrder) {
   EXPECT_GE(most, 2);
   std::vector<std::string> want;
   for (int i = 0; i < 12; ++i) want.push_back(ev("onCheck", i + 1, 12, files[i].path));
-  EXPECT_EQ(events.named("onCheck"), want);
-  EXPECT_EQ(events.named("onStage").size(), 4u);
-  EXPECT_EQ(events.named("onStage")[1], ev("onStage", "Baixando 1 de 3: Data/f1.dat"));
-  EXPECT_EQ(events.named("onStage")[3], ev("onStage", "Baixando 3 de 3: Data/f9.dat"));
+  EXPECT_EQ(events.lines("onCheck"), want);
+  EXPECT_EQ(events.lines("onStage").size(), 4u);
+  EXPECT_EQ(events.lines("onStage")[1], ev("onStage", "Baixando 1 de 3: Data/f1.dat"));
+  EXPECT_EQ(events.lines("onStage")[3], ev("onStage", "Baixando 3 de 3: Data/f9.dat"));
   EXPECT_EQ(box.read("client/Data/f5.dat"), "new5");
 }
 
@@ -434,7 +411,7 @@ TEST_F(UpdateRunTest, ProgressFallsBackWhenAnAttemptIsDiscarded) {
   publish({{"A/one.u", "12345", "", false}});
   server.serve("/atualizacoes/A/one.u", {Reply::ok("12345").cutAfter(2), Reply::ok("12345")});
   auto lines = run();
-  EXPECT_EQ(events.named("onProgress"),
+  EXPECT_EQ(events.lines("onProgress"),
             (std::vector<std::string>{ev("onProgress", 2, 5), ev("onProgress", 0, 5),
                                       ev("onProgress", 5, 5)}));
   EXPECT_EQ(lines.back(), ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));

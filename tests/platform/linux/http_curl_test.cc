@@ -13,38 +13,17 @@
 
 #include "platform/linux/http_curl.h"
 #include "ports/http.h"
+#include "support/http_recorder.h"
 #include "support/test_server.h"
 
 namespace vdh {
 namespace {
 
 using std::chrono::milliseconds;
+using Recorder = test::HttpRecorder;
 using test::Reply;
 using test::TestServer;
 using Clock = std::chrono::steady_clock;
-
-class Recorder : public HttpSink {
- public:
-  int responses = 0;
-  int status = 0;
-  Headers headers;
-  std::string body;
-  size_t largestRead = 0;
-  size_t stopAfter = SIZE_MAX;  // onBody says stop once this much arrived
-  bool acceptResponse = true;
-
-  bool onResponse(int s, const Headers& h) override {
-    ++responses;
-    status = s;
-    headers = h;
-    return acceptResponse;
-  }
-  bool onBody(const char* data, size_t n) override {
-    body.append(data, n);
-    largestRead = std::max(largestRead, n);
-    return body.size() < stopAfter;
-  }
-};
 
 std::string pattern(size_t n) {
   std::string s(n, '\0');
@@ -56,10 +35,7 @@ class HttpClientTest : public ::testing::Test {
  protected:
   // Limits short enough for tests to run into, long enough for a busy machine.
   static std::unique_ptr<HttpClient> clientWithLimits(milliseconds connect, milliseconds headers) {
-    HttpClientSettings s;
-    s.connectTimeout = connect;
-    s.responseHeaderTimeout = headers;
-    return newHttpClient(s);
+    return newHttpClient({connect, headers});
   }
   HttpResult get(const std::string& path, Recorder& sink, HttpRequest req = {}) {
     req.url = server.url(path);

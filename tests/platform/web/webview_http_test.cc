@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "launcher/bridge/bridge.h"
 #include "launcher/session/launcher.h"
+#include "ports/platform.h"
 #include "support/client_tree.h"
 #include "support/sandbox.h"
 #include "support/test_platform.h"
@@ -109,7 +110,7 @@ class WebHost : public ::testing::Test {
     HttpHostSettings settings;
     settings.pageGoneAfter = 300ms;
     settings.addressOut = &printed;
-    view = createHttpWebView({}, settings);
+    view = createHttpWebView({}, osPlatform().createHttpServer(), settings);
   }
   ~WebHost() override {
     if (ui.joinable()) {
@@ -332,7 +333,7 @@ TEST_F(WebHost, TheLoopEndsWhenThePageHasBeenGoneAWhile) {
 }
 
 TEST_F(WebHost, StopSignalsEndTheLoop) {
-  installStopSignals();
+  installStopHandlers();
   start();
   for (int sig : {SIGTERM, SIGINT}) {
     if (!ui.joinable()) ui = std::thread([this] { view->run(); });

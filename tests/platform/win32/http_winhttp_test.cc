@@ -2,38 +2,19 @@
 
 #include <chrono>
 
+#include "launcher/session/timings.h"
 #include "platform/win32/http_winhttp.h"
 #include "platform/win32/raw_server.h"
 #include "platform/win32/win_test_util.h"
 #include "ports/http.h"
+#include "support/http_recorder.h"
 
 namespace vdh {
 namespace {
 
 using namespace std::chrono_literals;
+using Recorder = test::HttpRecorder;
 using test::RawServer;
-
-// Keeps everything it is given; stops when asked to.
-struct Recorder : HttpSink {
-  int status = 0;
-  Headers headers;
-  std::string body;
-  std::vector<size_t> deliveries;
-  bool stopAtResponse = false;
-  std::function<void()> onFirstBody;
-
-  bool onResponse(int s, const Headers& h) override {
-    status = s;
-    headers = h;
-    return !stopAtResponse;
-  }
-  bool onBody(const char* data, size_t n) override {
-    if (deliveries.empty() && onFirstBody) onFirstBody();
-    deliveries.push_back(n);
-    body.append(data, n);
-    return true;
-  }
-};
 
 // One response per connection, which then closes: a pooled connection would
 // keep the server's thread waiting at the end of a test.
@@ -54,7 +35,7 @@ class WinHttp : public ::testing::Test {
     req.url = url;
     return client->get(req, sink);
   }
-  HttpClientSettings settings;
+  HttpClientSettings settings = Timings{}.httpClient();
   std::unique_ptr<HttpClient> client = newHttpClient(settings);
   test::ScopedEnv env;
   void SetUp() override {
@@ -117,7 +98,7 @@ TEST_F(WinHttp, FollowsRedirectsAndReportsTheFinalResponse) {
   EXPECT_EQ(sink.body, "não há");
 
   Recorder stopper;
-  stopper.stopAtResponse = true;
+  stopper.acceptResponse = false;
   EXPECT_EQ(get(server.url("/x"), stopper).outcome, HttpResult::Outcome::Stopped);
   EXPECT_TRUE(stopper.body.empty());
 }
@@ -156,7 +137,7 @@ TEST_F(WinHttp, TimeLimitsAndCancellationEndTheRequestQuickly) {
   EXPECT_EQ(b.body, "first");
   EXPECT_LT(cancelTook, 5s);
 
-  HttpClientSettings quick;
+  HttpClientSettings quick = Timings{}.httpClient();
   quick.responseHeaderTimeout = 300ms;
   auto impatient = newHttpClient(quick);
   Recorder c;

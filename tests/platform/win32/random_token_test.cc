@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/webview_http_win32.h"
+#include "platform/web/webview_http.h"
+#include "ports/platform.h"
 
 namespace vdh::win {
 namespace {
@@ -61,10 +62,10 @@ TEST(RandomToken, TakesTheFirstSourceThatWorksAndNoneMeansNoToken) {
 }
 
 TEST(RandomToken, TheHostDoesNotStartWithoutOne) {
-  WinsockHostSettings settings;
-  EXPECT_NE(createWinsockWebView({}, settings), nullptr);
+  HttpHostSettings settings;
+  EXPECT_NE(createHttpWebView({}, osPlatform().createHttpServer(), settings), nullptr);
   settings.token = []() -> std::optional<std::string> { return std::nullopt; };
-  EXPECT_EQ(createWinsockWebView({}, settings), nullptr);
+  EXPECT_EQ(createHttpWebView({}, osPlatform().createHttpServer(), settings), nullptr);
 }
 
 }  // namespace

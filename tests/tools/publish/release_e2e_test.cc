@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <mutex>
 #include <regex>
 
 #include "base/files.h"
@@ -19,6 +18,7 @@
 #include "platform/linux/http_curl.h"
 #include "platform/linux/process_posix.h"
 #include "ports/http.h"
+#include "support/event_log.h"
 #include "support/memory_webview.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
@@ -52,24 +52,6 @@ class NoShellDesktop final : public Desktop {
   void pickFolder(void*, std::function<void(std::string)>) override {}
 };
 
-// Pauses the install at its first download progress, as a player clicking pause would.
-class Events final : public EventSink {
- public:
-  CancelPtr pauseDownload;
-  std::vector<std::pair<std::string, Json>> seen;
-  void emit(const std::string& name, const Json& args) override {
-    std::lock_guard lock(mu_);
-    seen.emplace_back(name, args);
-    if (pauseDownload && name == "onInstall" && args[0] == "baixando" && args[1] > 0) {
-      pauseDownload->cancel();
-      pauseDownload = nullptr;
-    }
-  }
-
- private:
-  std::mutex mu_;
-};
-
 class ReleaseTest : public test::SandboxTest {
  protected:
   ReleaseTest() : l(platform) {}
@@ -97,7 +79,7 @@ class ReleaseTest : public test::SandboxTest {
     makeDirs(l.setup().paths.dataDir);
     l.setup().paths.exePath = box.write("launcher/Vordhelm-Launcher", "launcher");
     l.setup().paths.exeDir = box.path("launcher");
-    l.setHttp(newHttpClient({}));
+    l.setHttp(newHttpClient(l.timings().httpClient()));
   }
   void TearDown() override {
     std::string pid = trimSpace(box.read("serve.pid"));
@@ -126,7 +108,7 @@ class ReleaseTest : public test::SandboxTest {
 
   NoShellDesktop desktop;
   PosixProcessStarter starter;
-  Events events;
+  test::EventLog events;
   Platform platform = vdh::test::testPlatform({.process = &starter, .desktop = &desktop});
   Launcher l;
 };
@@ -134,7 +116,10 @@ class ReleaseTest : public test::SandboxTest {
 TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
   std::string folder = box.path("jogo");
   auto ctx = CancelContext::root();
-  events.pauseDownload = ctx;
+  // Paused at its first download progress, as a player clicking pause would.
+  events.onEvent = [ctx](const std::string& name, const Json& args) {
+    if (name == "onInstall" && args[0] == "baixando" && args[1] > 0) ctx->cancel();
+  };
   Error paused = instalar(installContextOf(l, [&] { return jsInit(l); }), ctx, folder);
   ASSERT_TRUE(paused.is(ErrorKind::Cancelled)) << paused.text;
 
@@ -211,8 +196,9 @@ TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
   EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
 
   auto lastDone = [&] {
-    for (auto it = events.seen.rbegin(); it != events.seen.rend(); ++it) {
-      if (it->first == "onDone") return it->second.dump();
+    const auto seen = events.all();
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+      if (it->name == "onDone") return it->args.dump();
     }
     return std::string();
   };

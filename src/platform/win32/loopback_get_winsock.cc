@@ -1,4 +1,5 @@
-#include "platform/win32/loopback_fetch.h"
+// One GET to a server on 127.0.0.1 over Winsock, read to the end of the connection.
+#include "platform/web/web_host_os.h"
 
 #include <winsock2.h>
 // winsock2.h before windows.h, which would otherwise pull in the old winsock.
@@ -6,16 +7,11 @@
 
 #include <cstdlib>
 
-namespace vdh::win {
+#include "base/text.h"
+
+namespace vdh {
 
 namespace {
-
-std::string lowerAscii(std::string s) {
-  for (auto& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 // The value of header `name` (lower case) in `head`, "" when absent.
 std::string headerValue(const std::string& head, const std::string& name) {
@@ -69,4 +65,4 @@ std::optional<FetchedPage> loopbackGet(int port, const std::string& target) {
   return parse(raw);
 }
 
-}  // namespace vdh::win
+}  // namespace vdh
