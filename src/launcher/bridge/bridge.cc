@@ -51,8 +51,8 @@ Answer outcome(const Error& e) {
 using Args = std::vector<Json>;
 
 // What the script functions work with: the record for the bridge's own
-// answers and each feature's part of it.
-struct Parts {
+// answers and each feature's share of it.
+struct Features {
   Launcher& l;
   UpdateContext update;
   InstallContext install;
@@ -62,7 +62,7 @@ struct Parts {
 struct ScriptFunction {
   const char* name;
   std::vector<ArgType> params;
-  std::function<Answer(Parts&, const Args&)> call;
+  std::function<Answer(Features&, const Args&)> call;
   // Waits on the network: runs on a thread of its own so that a slow or
   // hostile server never holds the window's thread.
   bool offUiThread = false;
@@ -71,40 +71,40 @@ struct ScriptFunction {
 const std::vector<ScriptFunction>& scriptFunctions() {
   using T = ArgType;
   static const std::vector<ScriptFunction> fns = {
-      {"vdhInit", {}, [](Parts& p, const Args&) { return value(jsInit(p.l)); }},
+      {"vdhInit", {}, [](Features& f, const Args&) { return value(jsInit(f.l)); }},
       {"vdhUpdate",
        {T::Boolean},
-       [](Parts& p, const Args& a) {
-         startUpdate(p.update, a[0].get<bool>());
+       [](Features& f, const Args& a) {
+         startUpdate(f.update, a[0].get<bool>());
          return nothing();
        }},
-      {"vdhPlay", {}, [](Parts& p, const Args&) { return value(play(p.play)); }},
+      {"vdhPlay", {}, [](Features& f, const Args&) { return value(play(f.play)); }},
       {"vdhOpen",
        {T::String},
-       [](Parts& p, const Args& a) {
-         return outcome(openURL(p.l.platform().desktop, a[0].get<std::string>()));
+       [](Features& f, const Args& a) {
+         return outcome(openURL(f.l.platform().desktop, a[0].get<std::string>()));
        }},
-      {"vdhStatus", {}, [](Parts& p, const Args&) { return value(status(p.l)); }, true},
+      {"vdhStatus", {}, [](Features& f, const Args&) { return value(status(f.l)); }, true},
       {"vdhIdioma",
        {T::String},
-       [](Parts& p, const Args& a) {
-         return value(setIdioma(p.l.dados(), p.l.paths().dataDir, a[0].get<std::string>()));
+       [](Features& f, const Args& a) {
+         return value(setIdioma(f.l.dados(), f.l.paths().dataDir, a[0].get<std::string>()));
        }},
       {"vdhInstalar",
        {T::String},
-       [](Parts& p, const Args& a) {
-         return value(instalarBotao(p.install, a[0].get<std::string>()));
+       [](Features& f, const Args& a) {
+         return value(instalarBotao(f.install, a[0].get<std::string>()));
        }},
       {"vdhCancelar",
        {},
-       [](Parts& p, const Args&) {
-         cancelarInstalacao(p.l.work());
+       [](Features& f, const Args&) {
+         cancelarInstalacao(f.l.work());
          return nothing();
        }},
       {"vdhEscolherPasta",
        {},
-       [](Parts& p, const Args&) {
-         escolherPasta(p.l.platform(), p.l.page());
+       [](Features& f, const Args&) {
+         escolherPasta(f.l.platform(), f.l.page());
          return nothing();
        }},
   };
@@ -194,18 +194,18 @@ std::optional<std::vector<Json>> decodeCall(const std::string& name, const std::
 
 void bindScriptFunctions(Launcher& l, WebView& w) {
   // Shared by the bound functions, so that it goes with the last of them.
-  auto parts = std::shared_ptr<Parts>(new Parts{
+  auto features = std::shared_ptr<Features>(new Features{
       l, updateContextOf(l), installContextOf(l, [&l] { return jsInit(l); }), playContextOf(l)});
   for (const auto& fn : scriptFunctions()) {
-    w.bind(fn.name, [parts, &w, &fn](const std::string& seq, const std::string& argsJson) {
+    w.bind(fn.name, [features, &w, &fn](const std::string& seq, const std::string& argsJson) {
       std::string why;
       auto args = decodeArgs(fn, argsJson, why);
       if (!args) {
         w.resolve(seq, false, encode(Json(why)));
         return;
       }
-      auto answer = [parts, &w, &fn, seq, args = std::move(*args)] {
-        Answer a = fn.call(*parts, args);
+      auto answer = [features, &w, &fn, seq, args = std::move(*args)] {
+        Answer a = fn.call(*features, args);
         w.resolve(seq, a.ok, encode(a.value));
       };
       if (fn.offUiThread) {

@@ -17,7 +17,7 @@ namespace vdh {
 class Launcher;
 
 // Binds the nine script functions in their fixed order; each feature gets its
-// part of `l`, made here once.
+// share of `l`, made here once.
 void bindScriptFunctions(Launcher& l, WebView& w);
 
 // Page events through the window: each becomes one line of script posted to the UI thread.

@@ -4,7 +4,7 @@
 // shared services (HTTP client, hash cache, launcher data, work gate, client
 // folder) and the page. Created first in start-up and alive until the process
 // ends, so background tasks hold plain references to it. Start-up and the
-// bridge hold the whole record; each feature gets the parts it works with.
+// bridge hold the whole record; each feature gets what it works with.
 
 #include <memory>
 #include <string>
