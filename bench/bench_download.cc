@@ -9,6 +9,7 @@
 
 #include "launcher/session/launcher.h"
 #include "launcher/update/file_download.h"
+#include "platform/linux/http_curl.h"
 #include "support/test_platform.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,12 @@ int main(int argc, char** argv) {
   }
   vdh::Platform platform = vdh::test::testPlatform({});
   vdh::Launcher l(platform);
-  l.http = vdh::newHttpClient(l.timings.httpClient());
+  l.setHttp(vdh::newHttpClient(l.timings().httpClient()));
   int64_t bytes = 0;
   const auto start = std::chrono::steady_clock::now();
   vdh::Error e = vdh::downloadOnce(
-      l, argv[1], argv[3], argv[2], [&bytes](int64_t n) { bytes += n; }, argv[3], std::nullopt);
+      vdh::updateContextOf(l), argv[1], argv[3], argv[2], [&bytes](int64_t n) { bytes += n; },
+      argv[3], std::nullopt);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (e.failed()) {
     std::cerr << e.text << "\n";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/session/hash_cache.h"
+#include "ports/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ std::vector<std::string> filesBelow(const std::string& dir) {
 int hashTree(const std::string& dir) {
   size_t n = 0;
   for (const auto& f : filesBelow(dir)) {
-    if (!vdh::fileHash(f).ok()) return 1;
+    if (!vdh::fileHash(vdh::osPlatform().createSha256, f).ok()) return 1;
     ++n;
   }
   std::cout << n << " files hashed\n";
@@ -35,7 +36,7 @@ int hashTree(const std::string& dir) {
 
 int verifyTree(const std::string& dir) {
   auto files = filesBelow(dir);
-  vdh::HashCache cache;
+  vdh::HashCache cache{vdh::osPlatform().createSha256};
   for (const auto& f : files) cache.cachedHash(f, f);
   auto start = std::chrono::steady_clock::now();
   for (const auto& f : files) {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   }
   std::string mode = argv[1];
   if (mode == "file") {
-    auto h = vdh::fileHash(argv[2]);
+    auto h = vdh::fileHash(vdh::osPlatform().createSha256, argv[2]);
     if (!h.ok()) return 1;
     std::cout << h.value << "\n";
     return 0;

@@ -9,6 +9,7 @@
 #include "launcher/install/package_install.h"
 #include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
+#include "platform/linux/http_curl.h"
 #include "support/test_platform.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   vdh::LinuxDesktop desktop;
   vdh::Platform platform = vdh::test::testPlatform({.clock = &clock, .desktop = &desktop});
   vdh::Launcher l(platform);
-  l.http = vdh::newHttpClient(l.timings.httpClient());
+  l.setHttp(vdh::newHttpClient(l.timings().httpClient()));
 
   vdh::ClientPkg pkg;
   pkg.Path = "pacote.zip";
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
   const std::string package = vdh::joinPath(folder, "pacote.zip");
 
   auto ctx = vdh::CancelContext::root();
-  if (auto e = vdh::baixarEInstalar(l, ctx, folder, package, pkg); e.failed()) {
+  if (auto e = vdh::baixarEInstalar(vdh::installContextOf(l, {}), ctx, folder, package, pkg);
+      e.failed()) {
     std::cerr << e.text << "\n";
     return 1;
   }

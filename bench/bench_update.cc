@@ -13,6 +13,7 @@
 #include "launcher/session/data_folder.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/update_run.h"
+#include "platform/linux/http_curl.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -38,17 +39,17 @@ int main(int argc, char** argv) {
   }
   vdh::Platform platform = vdh::test::testPlatform({});
   vdh::Launcher l(platform);
-  l.settings.server = argv[1];
-  l.settings.downloads = std::stoi(argv[4]);
-  l.http = vdh::newHttpClient(l.timings.httpClient());
-  l.dataDir = argv[3];
-  vdh::makeDirs(l.dataDir);
-  l.cache.load(vdh::hashCacheFile(l.dataDir));
+  l.setup().settings.server = argv[1];
+  l.setup().settings.downloads = std::stoi(argv[4]);
+  l.setHttp(vdh::newHttpClient(l.timings().httpClient()));
+  l.setup().paths.dataDir = argv[3];
+  vdh::makeDirs(l.setup().paths.dataDir);
+  l.cache().load(vdh::hashCacheFile(l.setup().paths.dataDir));
   l.setClientDir(argv[2]);
   CountingSink sink;
-  l.events = &sink;
+  l.setPage(vdh::Page(nullptr, &sink));
   const auto start = std::chrono::steady_clock::now();
-  vdh::update(l, full);
+  vdh::update(vdh::updateContextOf(l), full);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.3f %d %s\n", took.count(), sink.events.load(), sink.last.c_str());
   return sink.last.rfind("[true", 0) == 0 ? 0 : 1;

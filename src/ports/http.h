@@ -76,8 +76,4 @@ class HttpClient {
   virtual HttpResult get(const HttpRequest& request, HttpSink& sink) = 0;
 };
 
-// The platform's client with the launcher's settings (proxy from the
-// environment only, HTTP/1.1, no cookies, redirects followed).
-std::unique_ptr<HttpClient> newHttpClient(const HttpClientSettings& settings);
-
 }  // namespace vdh

@@ -13,6 +13,8 @@
 #include "ports/http.h"
 #include "ports/http_server.h"
 #include "ports/process.h"
+#include "ports/sha256.h"
+#include "ports/signature.h"
 #include "ports/webview.h"
 
 namespace vdh {
@@ -63,7 +65,11 @@ struct Platform {
   Clock& clock;
   ProcessStarter& process;
   Desktop& desktop;
+  // The platform's HTTP client with the launcher's settings (proxy from the
+  // environment only, HTTP/1.1, no cookies, redirects followed).
   std::function<std::unique_ptr<HttpClient>(const HttpClientSettings&)> createHttp;
+  Sha256Factory createSha256;
+  P256Verifier verifyP256;
   WebViewFactory createWebView;
   // A loopback HTTP server: the page server, and the browser-served host's own.
   std::function<std::unique_ptr<HttpServer>()> createHttpServer;

@@ -1,7 +1,9 @@
 #pragma once
-// Incremental SHA-256, implemented by the platform's crypto library.
+// Incremental SHA-256, implemented by the platform's crypto library and made
+// through the bundle's createSha256.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,20 +14,17 @@ namespace vdh {
 
 class Sha256 {
  public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
+  virtual ~Sha256() = default;
 
-  void update(const void* data, size_t n);
+  virtual void update(const void* data, size_t n) = 0;
   // 64 lower-case hexadecimal digits; the digest starts afresh afterwards.
-  std::string hexDigest();
-  void reset();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  virtual std::string hexDigest() = 0;
+  virtual void reset() = 0;
 };
+
+// Makes a fresh hasher: one per file or download, so that hashing a block
+// costs one call into the crypto library and nothing more.
+using Sha256Factory = std::function<std::unique_ptr<Sha256>()>;
 
 // Whether two SHA-256 digests in hexadecimal are the same one: a manifest may
 // spell its digests in capitals, where hexDigest() gives lower case.

@@ -1,7 +1,7 @@
 #pragma once
 // SHA-256 of a whole file, read in blocks: what the launcher's hash cache and
-// the publisher both compute for every file they look at. Inline, so that it
-// lands in its callers, which link the platform's Sha256 after them.
+// the publisher both compute for every file they look at, each with a hasher
+// the platform made for that file.
 
 #include <algorithm>
 #include <cstdint>
@@ -56,14 +56,14 @@ class ReadBlock {
   char* block_;
 };
 
-// 64 lower-case hex digits of what `in` holds from where it stands: its first
+// 64 lower-case hex digits of what `in` holds from where it stands, by `sha`
+// (fresh or reset): its first
 // `size` bytes, or up to its end when the size is not known (negative).
 // Stopping at a known size spares small files the read that only finds the
 // end; a file that grew meanwhile is hashed as the size describes it.
 // `progress` hears each block's size as it is read.
-inline Result<std::string> sha256OfOpenFile(InFile& in, int64_t size,
+inline Result<std::string> sha256OfOpenFile(Sha256& sha, InFile& in, int64_t size,
                                             const std::function<void(int64_t)>& progress = {}) {
-  Sha256 sha;
   constexpr size_t kBlock = ReadBlock::kSize;
   const ReadBlock buf;
   for (int64_t done = 0; size < 0 || done < size;) {
@@ -80,11 +80,11 @@ inline Result<std::string> sha256OfOpenFile(InFile& in, int64_t size,
 }
 
 // The same for a whole file, named by its path.
-inline Result<std::string> sha256OfFile(const std::string& path,
+inline Result<std::string> sha256OfFile(Sha256& sha, const std::string& path,
                                         const std::function<void(int64_t)>& progress = {}) {
   InFile in;
   if (!in.open(path)) return Result<std::string>::failure(Error::plain(in.error()));
-  return sha256OfOpenFile(in, -1, progress);
+  return sha256OfOpenFile(sha, in, -1, progress);
 }
 
 }  // namespace vdh

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "base/out_file.h"
+#include "ports/platform.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
 
@@ -27,9 +28,9 @@ std::string randomBytes(size_t n, uint32_t seed) {
 }
 
 std::string oneShotSha(const std::string& data) {
-  Sha256 sha;
-  sha.update(data.data(), data.size());
-  return sha.hexDigest();
+  const auto sha = osPlatform().createSha256();
+  sha->update(data.data(), data.size());
+  return sha->hexDigest();
 }
 
 // Feeds `data` in random pieces of 1..maxPiece bytes; the first error ends it.
@@ -68,19 +69,19 @@ TEST_F(GatherWriterTest, FileAndDigestMatchTheDeliveriesForAnySizes) {
       OutFile file;
       ASSERT_TRUE(file.open(box.path("out.bin"), OutFile::Mode::Truncate));
       std::vector<size_t> writes;
-      Sha256 sha;
+      const auto sha = osPlatform().createSha256();
       {
         GatherWriter w(
             [&](const char* p, size_t n) {
               writes.push_back(n);
               return file.write(p, n) ? Error{} : Error::plain("write");
             },
-            [&](const char* p, size_t n) { sha.update(p, n); }, {c.bufferSize, 3, eager});
+            [&](const char* p, size_t n) { sha->update(p, n); }, {c.bufferSize, 3, eager});
         ASSERT_TRUE(feed(w, data, c.maxPiece, 1).ok());
         ASSERT_TRUE(w.flush().ok());
         EXPECT_EQ(w.written(), c.total);
         // flush() waits for the follower: the digest is complete before the writer goes.
-        EXPECT_EQ(sha.hexDigest(), oneShotSha(data));
+        EXPECT_EQ(sha->hexDigest(), oneShotSha(data));
       }
       ASSERT_TRUE(file.close());
       EXPECT_EQ(box.read("out.bin"), data);

@@ -10,6 +10,7 @@
 #include "formats/resume_record.h"
 #include "launcher/bridge/bridge.h"
 #include "launcher/session/hash_cache.h"
+#include "ports/platform.h"
 
 namespace vdh {
 namespace {
@@ -55,7 +56,7 @@ TEST(JsonNesting, EveryReaderRefusesDocumentsNestedFiftyThousandDeep) {
 
   EXPECT_FALSE(decodeMetaPart(deepObject).has_value());
 
-  HashCache cache;
+  HashCache cache{osPlatform().createSha256};
   cache.loadText(R"({"a.u":{"size":3,"mtime":1,"hash":"ab"}})");
   cache.loadText(R"({"b.u":)" + deep + "}");
   ASSERT_EQ(cache.snapshot().size(), 1u) << "a document too deep leaves the cache as it was";

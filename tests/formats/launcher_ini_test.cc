@@ -22,9 +22,9 @@ struct Settings {
 };
 
 Settings settingsOf(const Launcher& l) {
-  return {l.settings.server,     l.settings.sysDir,       l.settings.telas,
-          l.settings.telasPasta, l.settings.telasArquivo, l.settings.iniClient,
-          l.settings.instalarEm};
+  return {l.settings().server,     l.settings().sysDir,       l.settings().telas,
+          l.settings().telasPasta, l.settings().telasArquivo, l.settings().iniClient,
+          l.settings().instalarEm};
 }
 
 void expectSettings(const Settings& got, const Settings& want, const std::string& ini) {
@@ -41,7 +41,7 @@ class ReadIniTest : public LauncherTest {
  protected:
   Settings read(const std::string& content) {
     Launcher fresh(platform);
-    readIni(fresh, box.write("launcher.ini", content));
+    fresh.setup().settings = readIni(box.write("launcher.ini", content), fresh.settings());
     return settingsOf(fresh);
   }
 };
@@ -158,7 +158,7 @@ TEST_F(ReadIniTest, LastLineWithoutLineFeedHasTheSameLimit) {
 
 TEST_F(ReadIniTest, MissingFileKeepsEveryDefault) {
   Launcher fresh(platform);
-  readIni(fresh, box.path("nao-existe.ini"));
+  fresh.setup().settings = readIni(box.path("nao-existe.ini"), fresh.settings());
   expectSettings(settingsOf(fresh), {}, "(missing)");
 }
 
@@ -186,9 +186,9 @@ TEST_F(ReadIniTest, ReadsTheDownloadCountAndTheBandwidthCap) {
   };
   for (const auto& c : cases) {
     Launcher fresh(platform);
-    readIni(fresh, box.write("launcher.ini", c.ini));
-    EXPECT_EQ(fresh.settings.downloads, c.downloads) << c.ini;
-    EXPECT_EQ(fresh.settings.limiteKbps, c.limiteKbps) << c.ini;
+    fresh.setup().settings = readIni(box.write("launcher.ini", c.ini), fresh.settings());
+    EXPECT_EQ(fresh.settings().downloads, c.downloads) << c.ini;
+    EXPECT_EQ(fresh.settings().limiteKbps, c.limiteKbps) << c.ini;
   }
 }
 
@@ -216,15 +216,16 @@ TEST_F(ReadIniTest, ARefusedBandwidthCapIsSaid) {
     SCOPED_TRACE(c.value);
     Launcher fresh(platform);
     testing::internal::CaptureStderr();
-    readIni(fresh, box.write("launcher.ini",
-                             "servidor = https://a.example\nlimite_kbps = " + c.value + "\n"));
+    fresh.setup().settings = readIni(
+        box.write("launcher.ini", "servidor = https://a.example\nlimite_kbps = " + c.value + "\n"),
+        fresh.settings());
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(fresh.settings.limiteKbps, c.limiteKbps);
-    EXPECT_EQ(fresh.settings.server, "https://a.example");
+    EXPECT_EQ(fresh.settings().limiteKbps, c.limiteKbps);
+    EXPECT_EQ(fresh.settings().server, "https://a.example");
     const std::string warning = "launcher.ini: o valor \"" + c.value +
                                 "\" de limite_kbps foi ignorado; use um número inteiro de KiB "
                                 "por segundo (0 para sem limite).";
-    EXPECT_EQ(fresh.settings.warnings,
+    EXPECT_EQ(fresh.settings().warnings,
               c.refused ? std::vector{warning} : std::vector<std::string>{});
     EXPECT_EQ(said.find(warning) != std::string::npos, c.refused) << said;
     if (!c.refused) {
@@ -236,8 +237,8 @@ TEST_F(ReadIniTest, ARefusedBandwidthCapIsSaid) {
 class CopiarLauncherTest : public LauncherTest {
  protected:
   CopiarLauncherTest() {
-    l.exeDir = box.path("launcher");
-    l.exePath = box.write("launcher/running-launcher.bin", exeBytes);
+    l.setup().paths.exeDir = box.path("launcher");
+    l.setup().paths.exePath = box.write("launcher/running-launcher.bin", exeBytes);
     makeDirs(box.path("install"));
   }
   const std::string exeBytes = std::string(
@@ -248,7 +249,7 @@ class CopiarLauncherTest : public LauncherTest {
 
 TEST_F(CopiarLauncherTest, CopiesTheRunningExecutableUnderTheCopyName) {
   box.write("install/Vordhelm-Launcher", "old copy");
-  copiarLauncherPara(l, box.path("install"));
+  copiarLauncherPara(l.platform(), l.paths(), l.settings(), box.path("install"));
   EXPECT_EQ(box.read("install/Vordhelm-Launcher"), exeBytes);
   EXPECT_FALSE(box.exists("install/Vordhelm-Launcher.tmp"));
 #ifndef _WIN32
@@ -270,7 +271,7 @@ TEST_F(CopiarLauncherTest, IniKeepsEverythingButTheFolderKeys) {
             "\r\n"
             "\n"
             "\r\n");
-  copiarLauncherPara(l, box.path("install"));
+  copiarLauncherPara(l.platform(), l.paths(), l.settings(), box.path("install"));
   EXPECT_EQ(box.read("install/launcher.ini"),
             "# Comentario\r\n"
             "servidor = https://s.example\r\n"
@@ -280,8 +281,8 @@ TEST_F(CopiarLauncherTest, IniKeepsEverythingButTheFolderKeys) {
 }
 
 TEST_F(CopiarLauncherTest, WithoutARunningIniWritesTheTwoLineFile) {
-  l.settings.server = "https://meu.example";
-  copiarLauncherPara(l, box.path("install"));
+  l.setup().settings.server = "https://meu.example";
+  copiarLauncherPara(l.platform(), l.paths(), l.settings(), box.path("install"));
   EXPECT_EQ(box.read("install/launcher.ini"),
             "# Q4 Vordhelm - configuracao do launcher\r\nservidor = https://meu.example\r\n");
 }
@@ -289,7 +290,7 @@ TEST_F(CopiarLauncherTest, WithoutARunningIniWritesTheTwoLineFile) {
 TEST_F(CopiarLauncherTest, ReplacesAnIniThatIsThere) {
   box.write("install/launcher.ini", "pasta_client = antigo\nmuito mais texto do que o novo\n");
   box.write("launcher/launcher.ini", "telas = 0");
-  copiarLauncherPara(l, box.path("install"));
+  copiarLauncherPara(l.platform(), l.paths(), l.settings(), box.path("install"));
   EXPECT_EQ(box.read("install/launcher.ini"), "telas = 0\r\n");
 }
 
@@ -299,8 +300,8 @@ TEST_F(CopiarLauncherTest, WritesNothingIntoTheLaunchersOwnFolder) {
   makeDirs(box.path("LAUNCHER"));
   const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
   const std::string targets[] = {
-      l.exeDir,
-      l.exeDir + sep,
+      l.setup().paths.exeDir,
+      l.setup().paths.exeDir + sep,
       box.path("LAUNCHER") + sep,
       box.path("launcher/sub/..") + sep + ".",
   };
@@ -312,7 +313,7 @@ TEST_F(CopiarLauncherTest, WritesNothingIntoTheLaunchersOwnFolder) {
   for (auto style : styles) {
     platform.pathStyle = style;
     for (const auto& target : targets) {
-      copiarLauncherPara(l, target);
+      copiarLauncherPara(l.platform(), l.paths(), l.settings(), target);
       for (const char* dir : {"launcher", "LAUNCHER"}) {
         for (const char* name : {"Vordhelm-Launcher", "Vordhelm-Launcher.tmp", "launcher.ini"}) {
           EXPECT_FALSE(box.exists(std::string(dir) + "/" + name)) << target << " " << name;
@@ -325,7 +326,7 @@ TEST_F(CopiarLauncherTest, WritesNothingIntoTheLaunchersOwnFolder) {
 TEST_F(CopiarLauncherTest, WindowsStyleUsesTheWindowsCopyName) {
   platform.pathStyle = PathStyle::Windows;
   platform.launcherCopyName = "Vordhelm-Launcher.exe";
-  copiarLauncherPara(l, box.path("install"));
+  copiarLauncherPara(l.platform(), l.paths(), l.settings(), box.path("install"));
   EXPECT_EQ(box.read("install/Vordhelm-Launcher.exe"), exeBytes);
 }
 

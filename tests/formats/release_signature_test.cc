@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "ports/platform.h"
 #include "support/signature_vectors.h"
 
 namespace vdh {
@@ -101,7 +102,8 @@ TEST(ReleaseSignature, AcceptsOnlyWhatOneOfTheKeysSigned) {
        SignatureCheck::Malformed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(checkSignature(c.keys, c.message, c.signature), c.expected) << c.name;
+    EXPECT_EQ(checkSignature(osPlatform().verifyP256, c.keys, c.message, c.signature), c.expected)
+        << c.name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "launcher/session/timings.h"
+#include "platform/linux/http_curl.h"
 #include "ports/http.h"
 #include "ports/http_cap.h"
 #include "support/http_recorder.h"

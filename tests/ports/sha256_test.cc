@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ports/platform.h"
+
 namespace vdh {
 namespace {
 
@@ -22,34 +24,34 @@ const Vector kVectors[] = {
 
 TEST(Sha256, KnownVectorsInOneUpdate) {
   for (const auto& v : kVectors) {
-    Sha256 h;
-    h.update(v.input.data(), v.input.size());
-    EXPECT_EQ(h.hexDigest(), v.digest) << v.input.size() << " bytes";
+    const auto h = osPlatform().createSha256();
+    h->update(v.input.data(), v.input.size());
+    EXPECT_EQ(h->hexDigest(), v.digest) << v.input.size() << " bytes";
   }
 }
 
 TEST(Sha256, PiecesOfAnySizeGiveTheSameDigest) {
   for (const auto& v : kVectors) {
     for (size_t piece : {1, 3, 63, 64, 65, 4096}) {
-      Sha256 h;
+      const auto h = osPlatform().createSha256();
       for (size_t at = 0; at < v.input.size(); at += piece) {
-        h.update(v.input.data() + at, std::min(piece, v.input.size() - at));
+        h->update(v.input.data() + at, std::min(piece, v.input.size() - at));
       }
-      EXPECT_EQ(h.hexDigest(), v.digest) << v.input.size() << " bytes in pieces of " << piece;
+      EXPECT_EQ(h->hexDigest(), v.digest) << v.input.size() << " bytes in pieces of " << piece;
     }
   }
 }
 
 TEST(Sha256, StartsAfreshAfterDigestAndAfterReset) {
-  Sha256 h;
-  h.update("abc", 3);
-  ASSERT_EQ(h.hexDigest(), kVectors[1].digest);
-  h.update("abc", 3);
-  EXPECT_EQ(h.hexDigest(), kVectors[1].digest) << "the digest must not carry the earlier input";
+  const auto h = osPlatform().createSha256();
+  h->update("abc", 3);
+  ASSERT_EQ(h->hexDigest(), kVectors[1].digest);
+  h->update("abc", 3);
+  EXPECT_EQ(h->hexDigest(), kVectors[1].digest) << "the digest must not carry the earlier input";
 
-  h.update("garbage", 7);
-  h.reset();
-  EXPECT_EQ(h.hexDigest(), kVectors[0].digest) << "reset must drop the pending input";
+  h->update("garbage", 7);
+  h->reset();
+  EXPECT_EQ(h->hexDigest(), kVectors[0].digest) << "reset must drop the pending input";
 }
 
 }  // namespace

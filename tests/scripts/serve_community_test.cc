@@ -94,8 +94,8 @@ TEST_F(ServeCommunityTest, TheServedPackageInstallsTheSameClient) {
                  box.dir()));
   Platform platform = vdh::test::testPlatform({});
   Launcher l(platform);
-  Error e =
-      extrairClient(l, CancelContext::root(), box.path("jogo/Q4Vordhelm.zip"), box.path("jogo"));
+  Error e = extrairClient(installContextOf(l, {}), CancelContext::root(),
+                          box.path("jogo/Q4Vordhelm.zip"), box.path("jogo"));
   ASSERT_TRUE(e.ok()) << e.text;
   EXPECT_TRUE(sh("diff -r -x Q4Vordhelm.zip client jogo", box.dir()));
   // Times come through too, so the launcher's hash cache sees the files as they were.

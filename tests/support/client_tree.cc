@@ -16,10 +16,10 @@ Facilities withClock(Facilities given, Clock& clock) {
 ClientTree::ClientTree(const Sandbox& box, std::string sysDir, Facilities given)
     : box_(box), sysDir_(std::move(sysDir)), platform_(testPlatform(withClock(given, clock_))) {
   launcher_ = std::make_unique<Launcher>(platform_);
-  launcher_->settings.sysDir = sysDir_;
-  launcher_->dataDir = box_.path("data");
-  launcher_->exeDir = box_.path("exe");
-  makeDirs(launcher_->dataDir);
+  launcher_->setup().settings.sysDir = sysDir_;
+  launcher_->setup().paths.dataDir = box_.path("data");
+  launcher_->setup().paths.exeDir = box_.path("exe");
+  makeDirs(launcher_->setup().paths.dataDir);
   makeDirs(clientRoot());
   launcher_->setClientDir(clientRoot());
 }

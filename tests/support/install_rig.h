@@ -7,10 +7,10 @@
 #include <string>
 
 #include "launcher/bridge/bridge.h"
-#include "launcher/install/install_task.h"
+#include "launcher/install/install_context.h"
 #include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
-#include "ports/sha256.h"
+#include "platform/linux/http_curl.h"
 #include "support/event_log.h"
 #include "support/map_environment.h"
 #include "support/sandbox.h"
@@ -44,9 +44,9 @@ class RigDesktop final : public Desktop {
 };
 
 inline std::string sha256Hex(const std::string& data) {
-  Sha256 h;
-  h.update(data.data(), data.size());
-  return h.hexDigest();
+  const auto h = osPlatform().createSha256();
+  h->update(data.data(), data.size());
+  return h->hexDigest();
 }
 
 // Bytes that differ from one position to the next, so a misplaced range shows.
@@ -66,11 +66,11 @@ struct InstallRig {
   InstallRig() : l(platform) {
     platform.pathStyle = PathStyle::Posix;
     platform.launcherCopyName = "Vordhelm-Launcher";
-    l.events = &log;
-    l.settings.server = server.origin();
-    l.http = newHttpClient({std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)});
-    l.timings.packageBackoffStep = std::chrono::milliseconds(1);
-    l.timings.packageStall = std::chrono::milliseconds(3000);
+    l.setPage(Page(nullptr, &log));
+    l.setup().settings.server = server.origin();
+    l.setHttp(newHttpClient({std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)}));
+    l.setup().timings.packageBackoffStep = std::chrono::milliseconds(1);
+    l.setup().timings.packageStall = std::chrono::milliseconds(3000);
   }
 
   Sandbox box;
@@ -82,9 +82,9 @@ struct InstallRig {
   Platform platform = vdh::test::testPlatform({.env = &env, .clock = &clock, .desktop = &desktop});
   Launcher l;
 
-  // What the bridge hands an install for its onInstalled.
-  PageState pageState() {
-    return [this] { return jsInit(l); };
+  // The install's part of the record, with the page's state the bridge hands it.
+  InstallContext install() {
+    return installContextOf(l, [this] { return jsInit(l); });
   }
 };
 

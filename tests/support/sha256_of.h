@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "ports/sha256.h"
+#include "ports/platform.h"
 
 namespace vdh::test {
 
 inline std::string sha256Of(const std::string& data) {
-  Sha256 sha;
-  sha.update(data.data(), data.size());
-  return sha.hexDigest();
+  const auto sha = osPlatform().createSha256();
+  sha->update(data.data(), data.size());
+  return sha->hexDigest();
 }
 
 }  // namespace vdh::test

@@ -44,6 +44,9 @@ Platform testPlatform(Facilities given) {
       .process = given.process ? *given.process : lifelong<NoProcesses>(),
       .desktop = given.desktop ? *given.desktop : lifelong<NoDesktop>(),
       .createHttp = [](const HttpClientSettings&) { return std::unique_ptr<HttpClient>(); },
+      // Hashes and signatures are the machine's own: no test needs them absent.
+      .createSha256 = osPlatform().createSha256,
+      .verifyP256 = osPlatform().verifyP256,
       .createWebView = [](const WindowOptions&) { return std::unique_ptr<WebView>(); },
       .createHttpServer = [] { return std::unique_ptr<HttpServer>(); },
       .dataRoot = [](const Environment&) { return std::string(); },

@@ -2,7 +2,8 @@
 // A complete facility bundle for tests. Each facility a test does not hand in
 // is an inert one that behaves like a machine without it: no desktop shell (no
 // picker, browser, shortcut or free-space answer), no program starts, an empty
-// environment and the system clock.
+// environment and the system clock. SHA-256 and signature checks are this
+// system's own.
 
 #include "ports/platform.h"
 

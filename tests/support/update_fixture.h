@@ -10,6 +10,7 @@
 
 #include "base/files.h"
 #include "launcher/session/launcher.h"
+#include "platform/linux/http_curl.h"
 #include "support/event_log.h"
 #include "support/sandbox.h"
 #include "support/test_platform.h"
@@ -36,15 +37,15 @@ class MovedClock final : public Clock {
 class UpdateFixture : public SandboxTest {
  protected:
   UpdateFixture() : l(platform) {
-    l.timings.downloadRetryPause = std::chrono::milliseconds(10);
-    l.settings.server = server.origin();
-    l.http = newHttpClient(l.timings.httpClient());
-    l.dataDir = box.path("data");
-    makeDirs(l.dataDir);
+    l.setup().timings.downloadRetryPause = std::chrono::milliseconds(10);
+    l.setup().settings.server = server.origin();
+    l.setHttp(newHttpClient(l.timings().httpClient()));
+    l.setup().paths.dataDir = box.path("data");
+    makeDirs(l.setup().paths.dataDir);
     l.setClientDir(box.path("client"));
     box.write("client/system/q4.exe", "game");
     box.write("client/system/vdh_client.ini", "");
-    l.events = &events;
+    l.setPage(Page(nullptr, &events));
   }
 
   // The launcher runs as `build` from launcher/, in a window the test watches:
@@ -52,9 +53,9 @@ class UpdateFixture : public SandboxTest {
   void runAs(const std::string& build) {
     platform.exePath = box.write("launcher/Vordhelm-Launcher", build);
     chmod(platform.exePath.c_str(), 0755);
-    l.exePath = platform.exePath;
-    l.exeDir = box.path("launcher");
-    l.w = &view;
+    l.setup().paths.exePath = platform.exePath;
+    l.setup().paths.exeDir = box.path("launcher");
+    l.setPage(Page(&view, &events));
   }
 
   TestServer server;

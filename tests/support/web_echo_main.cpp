@@ -43,9 +43,8 @@ int main() {
   if (!view) return 1;
   Platform platform = vdh::test::testPlatform({});
   Launcher l(platform);
-  l.w = view.get();
   PageEvents events(*view);
-  l.events = &events;
+  l.setPage(Page(view.get(), &events));
   bindScriptFunctions(l, *view);
   view->bind("vdhEcho", [&](const std::string& seq, const std::string& args) {
     Json a = Json::parse(args, nullptr, false);

@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/in_file.h"
+#include "ports/platform.h"
 #include "ports/sha256_file.h"
 #include "publish/private_key_text.h"
 
@@ -33,17 +34,17 @@ Result<std::string> hashFile(const std::string& file, const std::function<void(i
                              std::string* head) {
   InFile in;
   if (!in.open(file)) return unreadable(file, in);
-  Sha256 sha;
+  const auto sha = osPlatform().createSha256();
   const ReadBlock block;
   for (bool first = true;; first = false) {
     const int64_t n = in.read(block.get(), ReadBlock::kSize);
     if (n < 0) return unreadable(file, in);
     if (first && head) head->assign(block.get(), std::min(static_cast<size_t>(n), kKeyHeadBytes));
     if (n == 0) break;
-    sha.update(block.get(), static_cast<size_t>(n));
+    sha->update(block.get(), static_cast<size_t>(n));
     if (progress) progress(n);
   }
-  return Result<std::string>::success(sha.hexDigest());
+  return Result<std::string>::success(sha->hexDigest());
 }
 
 void HashStore::load() {

@@ -5,7 +5,7 @@
 
 #include "base/files.h"
 #include "base/path_rules.h"
-#include "ports/sha256.h"
+#include "ports/platform.h"
 #include "publish/client_files.h"
 #include "publish/hash_store.h"
 #include "publish/manifest_json.h"
@@ -109,15 +109,15 @@ Error publishLauncher(Run& r) {
 
 // A digest of everything the package is made of: equal digests, equal packages.
 std::string packageInputs(const Run& r) {
-  Sha256 sha;
-  auto add = [&](const std::string& s) { sha.update(s.data(), s.size() + 1); };
+  const auto sha = osPlatform().createSha256();
+  auto add = [&](const std::string& s) { sha->update(s.data(), s.size() + 1); };
   add(kPackageFormat);
   for (size_t i = 0; i < r.files.size(); ++i) {
     add(r.files[i].rel);
     add(std::to_string(r.files[i].mtimeNs / 1000000000));
     add(r.release.files[i].sha256);
   }
-  return sha.hexDigest();
+  return sha->hexDigest();
 }
 
 Error publishPackage(Run& r) {

@@ -1,6 +1,7 @@
 #include "launcher/bridge/bridge.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -12,12 +13,15 @@
 #include "base/url.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
+#include "launcher/install/install_context.h"
 #include "launcher/install/install_task.h"
 #include "launcher/play/language_packs.h"
 #include "launcher/play/play.h"
+#include "launcher/play/play_context.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/server_get.h"
 #include "launcher/update/manifest_trust.h"
+#include "launcher/update/update_context.h"
 #include "launcher/update/update_run.h"
 
 namespace vdh {
@@ -46,10 +50,19 @@ Answer outcome(const Error& e) {
 
 using Args = std::vector<Json>;
 
+// What the script functions work with: the record for the bridge's own
+// answers and each feature's share of it.
+struct Features {
+  Launcher& l;
+  UpdateContext update;
+  InstallContext install;
+  PlayContext play;
+};
+
 struct ScriptFunction {
   const char* name;
   std::vector<ArgType> params;
-  std::function<Answer(Launcher&, const Args&)> call;
+  std::function<Answer(Features&, const Args&)> call;
   // Waits on the network: runs on a thread of its own so that a slow or
   // hostile server never holds the window's thread.
   bool offUiThread = false;
@@ -58,36 +71,40 @@ struct ScriptFunction {
 const std::vector<ScriptFunction>& scriptFunctions() {
   using T = ArgType;
   static const std::vector<ScriptFunction> fns = {
-      {"vdhInit", {}, [](Launcher& l, const Args&) { return value(jsInit(l)); }},
+      {"vdhInit", {}, [](Features& f, const Args&) { return value(jsInit(f.l)); }},
       {"vdhUpdate",
        {T::Boolean},
-       [](Launcher& l, const Args& a) {
-         startUpdate(l, a[0].get<bool>());
+       [](Features& f, const Args& a) {
+         startUpdate(f.update, a[0].get<bool>());
          return nothing();
        }},
-      {"vdhPlay", {}, [](Launcher& l, const Args&) { return value(play(l)); }},
+      {"vdhPlay", {}, [](Features& f, const Args&) { return value(play(f.play)); }},
       {"vdhOpen",
        {T::String},
-       [](Launcher& l, const Args& a) { return outcome(openURL(l, a[0].get<std::string>())); }},
-      {"vdhStatus", {}, [](Launcher& l, const Args&) { return value(status(l)); }, true},
+       [](Features& f, const Args& a) {
+         return outcome(openURL(f.l.platform().desktop, a[0].get<std::string>()));
+       }},
+      {"vdhStatus", {}, [](Features& f, const Args&) { return value(status(f.l)); }, true},
       {"vdhIdioma",
        {T::String},
-       [](Launcher& l, const Args& a) { return value(setIdioma(l, a[0].get<std::string>())); }},
+       [](Features& f, const Args& a) {
+         return value(setIdioma(f.l.dados(), f.l.paths().dataDir, a[0].get<std::string>()));
+       }},
       {"vdhInstalar",
        {T::String},
-       [](Launcher& l, const Args& a) {
-         return value(instalarBotao(l, a[0].get<std::string>(), [&l] { return jsInit(l); }));
+       [](Features& f, const Args& a) {
+         return value(instalarBotao(f.install, a[0].get<std::string>()));
        }},
       {"vdhCancelar",
        {},
-       [](Launcher& l, const Args&) {
-         cancelarInstalacao(l);
+       [](Features& f, const Args&) {
+         cancelarInstalacao(f.l.work());
          return nothing();
        }},
       {"vdhEscolherPasta",
        {},
-       [](Launcher& l, const Args&) {
-         escolherPasta(l);
+       [](Features& f, const Args&) {
+         escolherPasta(f.l.platform(), f.l.page());
          return nothing();
        }},
   };
@@ -176,16 +193,19 @@ std::optional<std::vector<Json>> decodeCall(const std::string& name, const std::
 }
 
 void bindScriptFunctions(Launcher& l, WebView& w) {
+  // Shared by the bound functions, so that it goes with the last of them.
+  auto features = std::shared_ptr<Features>(new Features{
+      l, updateContextOf(l), installContextOf(l, [&l] { return jsInit(l); }), playContextOf(l)});
   for (const auto& fn : scriptFunctions()) {
-    w.bind(fn.name, [&l, &w, &fn](const std::string& seq, const std::string& argsJson) {
+    w.bind(fn.name, [features, &w, &fn](const std::string& seq, const std::string& argsJson) {
       std::string why;
       auto args = decodeArgs(fn, argsJson, why);
       if (!args) {
         w.resolve(seq, false, encode(Json(why)));
         return;
       }
-      auto answer = [&l, &w, &fn, seq, args = std::move(*args)] {
-        Answer a = fn.call(l, args);
+      auto answer = [features, &w, &fn, seq, args = std::move(*args)] {
+        Answer a = fn.call(*features, args);
         w.resolve(seq, a.ok, encode(a.value));
       };
       if (fn.offUiThread) {
@@ -212,25 +232,26 @@ void PageEvents::emit(const std::string& name, const Json& args) {
   w_.dispatch([w, js] { w->eval(js); });
 }
 
-Json jsInit(Launcher& l) {
+Json jsInit(const Launcher& l) {
+  const Settings& s = l.settings();
   return Json{
-      {"server", l.settings.server},
-      {"clientOk", clientOk(l)},
+      {"server", s.server},
+      {"clientOk", temClient(s, l.clientDir())},
       {"client", l.clientDir()},
-      {"oldClient", temClientAntigo(l)},
-      {"instalarEm", pastaSugerida(l)},
-      {"idiomas", idiomasDisponiveis(l)},
-      {"idioma", idioma(l)},
+      {"oldClient", temClientAntigo(s, l.paths().exeDir)},
+      {"instalarEm", pastaSugerida(s, l.platform(), l.paths().exeDir, l.dados())},
+      {"idiomas", idiomasDisponiveis(s, l.clientDir())},
+      {"idioma", idioma(l.dados())},
       // Without release keys the page marks the build and still reads the
       // links of "/api/config", which no signature covers.
-      {"signedReleases", signedReleases(l)},
+      {"signedReleases", signedReleases(l.trustedKeys())},
   };
 }
 
-Json status(Launcher& l) {
-  if (!l.http) return unreachable();
-  auto r = httpGet(*l.http, l.settings.server + "/api/status", l.timings.statusLimit,
-                   l.limits.statusBytes);
+Json status(const Launcher& l) {
+  if (!l.http()) return unreachable();
+  auto r = httpGet(*l.http(), l.settings().server + "/api/status", l.timings().statusLimit,
+                   l.limits().statusBytes);
   if (!r.ok()) return unreachable();
   Json v = firstValue(r.value.data);
   if (!v.is_object()) return unreachable();
@@ -238,11 +259,11 @@ Json status(Launcher& l) {
   return v;
 }
 
-Error openURL(Launcher& l, const std::string& address) {
+Error openURL(Desktop& desktop, const std::string& address) {
   if (!isWebAddress(address, WebAddressRule::ExactScheme)) {
     return Error::plain("link inválido");
   }
-  std::string failure = l.platform.desktop.openUrl(address);
+  std::string failure = desktop.openUrl(address);
   if (!failure.empty()) return Error::plain(failure);
   return {};
 }

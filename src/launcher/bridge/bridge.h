@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "base/error.h"
+#include "ports/desktop.h"
 #include "ports/event_sink.h"
 #include "ports/webview.h"
 
 namespace vdh {
 
-struct Launcher;
+class Launcher;
 
-// Binds the nine script functions in their fixed order.
+// Binds the nine script functions in their fixed order; each feature gets its
+// share of `l`, made here once.
 void bindScriptFunctions(Launcher& l, WebView& w);
 
 // Page events through the window: each becomes one line of script posted to the UI thread.
@@ -35,8 +37,8 @@ class PageEvents : public EventSink {
 std::optional<std::vector<Json>> decodeCall(const std::string& name, const std::string& argsJson,
                                             std::string& why);
 
-Json jsInit(Launcher& l);
-Json status(Launcher& l);
-Error openURL(Launcher& l, const std::string& address);
+Json jsInit(const Launcher& l);
+Json status(const Launcher& l);
+Error openURL(Desktop& desktop, const std::string& address);
 
 }  // namespace vdh

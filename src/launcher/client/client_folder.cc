@@ -6,7 +6,6 @@
 #include "formats/client_layout.h"
 #include "formats/resume_record.h"
 #include "launcher/client/install_folder_rules.h"
-#include "launcher/session/launcher.h"
 
 namespace vdh {
 
@@ -16,21 +15,21 @@ std::string systemFile(const std::string& folder, const std::string& sysDir, con
   return joinPath(folder, replaceAll(sysDir, "/", "\\") + "\\" + name);
 }
 
-std::string driveRuleFolder(const Launcher& l) {
-  std::string volume = windowsVolume(l.exeDir);
+std::string driveRuleFolder(const Platform& p, const std::string& exeDir) {
+  std::string volume = windowsVolume(exeDir);
   bool share = volume.size() >= 2 && (volume[0] == '\\' || volume[0] == '/') &&
                (volume[1] == '\\' || volume[1] == '/');
   if (volume.empty() || share) {
-    volume = l.platform.env.value("SystemDrive");
+    volume = p.env.value("SystemDrive");
     if (volume.empty()) volume = "C:";
   }
   return volume + "\\" + kInstallFolderName;
 }
 
-std::string homeRuleFolder(const Launcher& l) {
-  std::string home = l.platform.env.value("HOME");
+std::string homeRuleFolder(const Platform& p, const std::string& exeDir) {
+  std::string home = p.env.value("HOME");
   if (!home.empty()) return joinPath(home, kInstallFolderName);
-  return joinPath(parentDir(l.exeDir), kInstallFolderName);
+  return joinPath(parentDir(exeDir), kInstallFolderName);
 }
 
 }  // namespace
@@ -46,41 +45,33 @@ bool installUnfinished(const std::string& folder) {
   return false;
 }
 
-bool temClient(const Launcher& l, const std::string& folder) {
+bool temClient(const Settings& s, const std::string& folder) {
   if (folder.empty() || installUnfinished(folder)) return false;
-  auto exe = statFile(systemFile(folder, l.settings.sysDir, kClientExecutable));
+  auto exe = statFile(systemFile(folder, s.sysDir, kClientExecutable));
   if (!exe.ok() || exe.value.isDir) return false;
-  return exists(systemFile(folder, l.settings.sysDir, kClientSettingsFile));
+  return exists(systemFile(folder, s.sysDir, kClientSettingsFile));
 }
 
-bool clientOk(const Launcher& l) {
-  return temClient(l, l.clientDir());
+std::string resolvedClient(const Settings& s, const std::string& exeDir, const Dados& dados) {
+  if (!s.iniClient.empty()) return s.iniClient;
+  if (temClient(s, exeDir)) return exeDir;
+  if (std::string saved = dados.get().PastaClient; temClient(s, saved)) return saved;
+  return "";
 }
 
-void resolveClient(Launcher& l) {
-  if (!l.settings.iniClient.empty()) {
-    l.setClientDir(l.settings.iniClient);
-  } else if (temClient(l, l.exeDir)) {
-    l.setClientDir(l.exeDir);
-  } else if (std::string saved = l.dados.get().PastaClient; temClient(l, saved)) {
-    l.setClientDir(saved);
-  } else {
-    l.setClientDir("");
-  }
-}
-
-bool temClientAntigo(const Launcher& l) {
+bool temClientAntigo(const Settings& s, const std::string& exeDir) {
   // The older layout always used "system", whatever launcher.ini names now.
-  return exists(systemFile(l.exeDir, kDefaultSystemFolder, kClientExecutable)) &&
-         !temClient(l, l.exeDir) && !installUnfinished(l.exeDir);
+  return exists(systemFile(exeDir, kDefaultSystemFolder, kClientExecutable)) &&
+         !temClient(s, exeDir) && !installUnfinished(exeDir);
 }
 
-std::string pastaSugerida(const Launcher& l) {
-  std::string saved = l.dados.get().PastaClient;
-  if (!saved.empty() && !temClient(l, saved)) return saved;
-  if (!l.settings.instalarEm.empty()) return l.settings.instalarEm;
-  if (l.platform.pathStyle == PathStyle::Windows) return driveRuleFolder(l);
-  return homeRuleFolder(l);
+std::string pastaSugerida(const Settings& s, const Platform& p, const std::string& exeDir,
+                          const Dados& dados) {
+  std::string saved = dados.get().PastaClient;
+  if (!saved.empty() && !temClient(s, saved)) return saved;
+  if (!s.instalarEm.empty()) return s.instalarEm;
+  if (p.pathStyle == PathStyle::Windows) return driveRuleFolder(p, exeDir);
+  return homeRuleFolder(p, exeDir);
 }
 
 }  // namespace vdh

@@ -17,7 +17,6 @@
 #include "launcher/install/install_meter.h"
 #include "launcher/install/placed_files.h"
 #include "launcher/install/space_margins.h"
-#include "launcher/session/launcher.h"
 #include "launcher/session/own_files.h"
 
 namespace vdh {
@@ -102,7 +101,7 @@ bool moveStaged(const StagedEntries* staged, const zip::Entry& entry, const std:
   return true;
 }
 
-Error checkSpace(Launcher& l, const std::string& installDir, uint64_t needed) {
+Error checkSpace(const InstallContext& l, const std::string& installDir, uint64_t needed) {
   auto free = l.platform.desktop.freeSpace(installDir);
   if (!free || *free >= addCapped(needed, kFreeAfterExtraction)) return {};
   return Error::plain("Espaço insuficiente para instalar: são necessários cerca de " +
@@ -141,7 +140,7 @@ Error extrairArquivo(const CancelPtr& ctx, zip::Archive& archive, const zip::Ent
   return {};
 }
 
-Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
+Error extrairClient(const InstallContext& l, const CancelPtr& ctx, const std::string& package,
                     const std::string& installDir, const StagedEntries* staged) {
   auto opened = zip::Archive::open(package);
   if (!opened.ok()) {
@@ -162,11 +161,11 @@ Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& packag
   const uint64_t onDisk = staged ? std::min(staged->bytes, needed) : 0;
   if (auto e = checkSpace(l, installDir, needed - onDisk); e.failed()) return e;
 
-  InstallMeter meter(l, "instalando", asSize(needed));
+  InstallMeter meter(l.platform.clock, l.timings, l.page, "instalando", asSize(needed));
   auto progress = [&meter](int64_t n) { meter.add(n); };
   std::string lowerPrefix = lowerText(*prefix);
   PlacedFiles placed(installDir);
-  OwnFiles own = ownFilesOf(l, installDir);
+  OwnFiles own = ownFilesOf(l.paths, l.platform.launcherCopyName, installDir);
   // The staging folder is the launcher's while it installs: an entry that
   // named it could overwrite a staged file before that file is moved.
   if (staged && !staged->folder.empty()) own.folders.push_back(staged->folder);

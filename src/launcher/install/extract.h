@@ -7,11 +7,10 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "launcher/install/install_context.h"
 #include "launcher/install/staged_entries.h"
 
 namespace vdh {
-
-struct Launcher;
 
 namespace zip {
 class Archive;
@@ -22,7 +21,7 @@ struct Entry;
 // `installDir`, moving in what `staged` already holds; on success every file
 // placed is on the disk. A complete Portuguese sentence on failure, or the
 // cancellation.
-Error extrairClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
+Error extrairClient(const InstallContext& l, const CancelPtr& ctx, const std::string& package,
                     const std::string& installDir, const StagedEntries* staged = nullptr);
 
 // Writes one entry to `dest`; no half-written file is left on failure. Returns

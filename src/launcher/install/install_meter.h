@@ -8,13 +8,17 @@
 #include <functional>
 #include <string>
 
-namespace vdh {
+#include "launcher/session/page.h"
+#include "launcher/session/timings.h"
+#include "ports/platform.h"
 
-struct Launcher;
+namespace vdh {
 
 class InstallMeter {
  public:
-  InstallMeter(Launcher& l, std::string fase, int64_t total, int64_t feito = 0);
+  // Times by `clock` and `timings`; the events go to `page`.
+  InstallMeter(const Clock& clock, const Timings& timings, const Page& page, std::string fase,
+               int64_t total, int64_t feito = 0);
   InstallMeter(const InstallMeter&) = delete;
   InstallMeter& operator=(const InstallMeter&) = delete;
   void add(int64_t n);
@@ -26,7 +30,9 @@ class InstallMeter {
     std::chrono::steady_clock::time_point t;
     int64_t n;
   };
-  Launcher& l_;
+  const Clock& clock_;
+  const Timings& timings_;
+  const Page& page_;
   std::string fase_;
   // The first event must go out whatever the clock reads, so "never sent" is
   // kept apart from the time itself (a test clock may start at zero).

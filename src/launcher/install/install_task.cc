@@ -15,7 +15,6 @@
 #include "launcher/client/install_folder_rules.h"
 #include "launcher/install/launcher_copy.h"
 #include "launcher/install/package_install.h"
-#include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
 #include "launcher/session/server_get.h"
 #include "launcher/update/manifest_trust.h"
@@ -25,13 +24,13 @@ namespace vdh {
 
 namespace {
 
-FolderRules regrasDe(const Launcher& l) {
+FolderRules regrasDe(const Platform& p, const Settings& s) {
   FolderRules r;
-  r.style = l.platform.pathStyle;
-  const Environment& env = l.platform.env;
+  r.style = p.pathStyle;
+  const Environment& env = p.env;
   r.env = [&env](const std::string& name) { return env.get(name); };
-  r.pastaAntiga = [&l](const std::string& folder) {
-    return exists(joinPath(folder, "system/q4.exe")) && !temClient(l, folder) &&
+  r.pastaAntiga = [&s](const std::string& folder) {
+    return exists(joinPath(folder, "system/q4.exe")) && !temClient(s, folder) &&
            !installUnfinished(folder);
   };
   return r;
@@ -68,15 +67,15 @@ bool podeGravar(const std::string& folder) {
   return false;
 }
 
-Result<ClientPkg> consultarPacote(Launcher& l) {
+Result<ClientPkg> consultarPacote(const InstallContext& l) {
   const char* const semServidor =
       "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
   if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
-  auto body = fetchManifestBody(l);
+  auto body = fetchManifestBody(l.updateRun);
   if (!body.ok() || !body.value.complete) {
     return Result<ClientPkg>::failure(Error::plain(semServidor));
   }
-  const Trust trust = authenticateManifest(l, body.value);
+  const Trust trust = authenticateManifest(l.updateRun, body.value);
   if (trust.verdict == Verdict::Unreachable || trust.verdict == Verdict::Incomplete) {
     return Result<ClientPkg>::failure(Error::plain(semServidor));
   }
@@ -85,17 +84,18 @@ Result<ClientPkg> consultarPacote(Launcher& l) {
   auto m = decodeManifest(body.value.data);
   if (!m.ok() || !m.value.Client || m.value.Client->Path.empty() || m.value.Client->Size <= 0 ||
       nomeDoPacote(m.value.Client->Path).empty() ||
-      (signedReleases(l) && m.value.Client->SHA256.empty())) {
+      (signedReleases(l.trustedKeys) && m.value.Client->SHA256.empty())) {
     return Result<ClientPkg>::failure(
         Error::plain("O download do client ainda não está disponível. Tente de novo mais tarde."));
   }
   return Result<ClientPkg>::success(*m.value.Client);
 }
 
-Error prepararPasta(Launcher& l, const std::string& folder) {
+Error prepararPasta(const InstallContext& l, const std::string& folder) {
   if (!makeDirs(folder)) {
     return Error::plain("Não foi possível criar a pasta " + folder +
-                        ". Escolha outra pasta (ex.: " + pastaExemplo(regrasDe(l), "D:") + ").");
+                        ". Escolha outra pasta (ex.: " +
+                        pastaExemplo(regrasDe(l.platform, l.settings), "D:") + ").");
   }
   if (!podeGravar(folder)) {
     return Error::plain("Sem permissão para gravar em " + folder + ". Escolha outra pasta.");
@@ -103,18 +103,17 @@ Error prepararPasta(Launcher& l, const std::string& folder) {
   return {};
 }
 
-bool criarAtalho(Launcher& l, const std::string& folder) {
+bool criarAtalho(const InstallContext& l, const std::string& folder) {
   std::string nome = l.platform.launcherCopyName;
   if (nome.empty()) nome = launcherFileName(l.platform.pathStyle);
   return l.platform.desktop.createShortcut(joinPath(folder, nome), folder);
 }
 
 // The client's files are on the disk by now (the extraction flushed them).
-Error concluir(Launcher& l, const std::string& folder, const std::string& pacote,
-               const PageState& pageState) {
+Error concluir(const InstallContext& l, const std::string& folder, const std::string& pacote) {
   // A copy that failed keeps the record: the folder stays an unfinished
   // install, and the next click installs from the package still here.
-  if (Error e = copiarLauncherPara(l, folder); e.failed()) return e;
+  if (Error e = copiarLauncherPara(l.platform, l.paths, l.settings, folder); e.failed()) return e;
   const bool atalho = criarAtalho(l, folder);
   // Until the record is gone a restart takes the folder for an unfinished
   // install and offers to continue it.
@@ -125,24 +124,24 @@ Error concluir(Launcher& l, const std::string& folder, const std::string& pacote
   // leaves behind once the record is gone is only checked the same way, if
   // an install into this folder ever starts again.
   removeFile(pacote);
-  resolveClient(l);
-  if (!temClient(l, l.clientDir())) l.setClientDir(folder);
+  l.clientDir.set(resolvedClient(l.settings, l.paths.exeDir, l.dados));
+  if (!temClient(l.settings, l.clientDir.get())) l.clientDir.set(folder);
   std::string msg = "Client instalado em " + folder + ".";
   if (atalho) {
     msg += " Criamos o atalho \"Q4 Vord Helm\" na Área de Trabalho.";
   }
-  if (temClientAntigo(l)) msg += " O client antigo não é mais usado e pode ser apagado.";
-  l.emit("onInstalled", msg, pageState());
+  if (temClientAntigo(l.settings, l.paths.exeDir))
+    msg += " O client antigo não é mais usado e pode ser apagado.";
+  l.emit("onInstalled", msg, l.pageState());
   return {};
 }
 
-void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& folder,
-                        const PageState& pageState) {
-  Error e = instalar(l, ctx, folder, pageState);
+void tarefaDeInstalacao(const InstallContext& l, const CancelPtr& ctx, const std::string& folder) {
+  Error e = instalar(l, ctx, folder);
   l.work.end();
   ctx->cancel();
   if (e.ok()) {
-    update(l, false);
+    update(l.updateRun, false);
     return;
   }
   if (e.is(ErrorKind::Cancelled)) {
@@ -156,45 +155,42 @@ void tarefaDeInstalacao(Launcher& l, const CancelPtr& ctx, const std::string& fo
 
 }  // namespace
 
-CheckedFolder validarPasta(const Launcher& l, const std::string& typed) {
-  return validarPastaCom(regrasDe(l), typed);
+CheckedFolder validarPasta(const Platform& p, const Settings& s, const std::string& typed) {
+  return validarPastaCom(regrasDe(p, s), typed);
 }
 
-std::string instalarBotao(Launcher& l, const std::string& typed, PageState pageState) {
-  CheckedFolder v = validarPasta(l, typed);
+std::string instalarBotao(const InstallContext& l, const std::string& typed) {
+  CheckedFolder v = validarPasta(l.platform, l.settings, typed);
   if (!v.message.empty()) return v.message;
   CancelPtr ctx = CancelContext::root();
   if (!l.work.tryBegin([ctx] { ctx->cancel(); })) return "Aguarde: o launcher já está trabalhando.";
-  runDetached([&l, ctx, folder = v.folder, pageState = std::move(pageState)] {
-    tarefaDeInstalacao(l, ctx, folder, pageState);
-  });
+  runDetached([l, ctx, folder = v.folder] { tarefaDeInstalacao(l, ctx, folder); });
   return "";
 }
 
-void cancelarInstalacao(Launcher& l) {
-  l.work.cancelWork();
+void cancelarInstalacao(WorkGate& work) {
+  work.cancelWork();
 }
 
-Error instalar(Launcher& l, const CancelPtr& ctx, const std::string& folder,
-               const PageState& pageState) {
+Error instalar(const InstallContext& l, const CancelPtr& ctx, const std::string& folder) {
   l.emit("onStage", "Consultando o client no servidor…");
   auto pkg = consultarPacote(l);
   if (!pkg.ok()) return pkg.error;
   if (Error e = prepararPasta(l, folder); e.failed()) return e;
 
   l.dados.setPastaClient(folder);
-  saveDados(l);
+  saveDados(l.dados, l.paths.dataDir);
 
   const std::string pacote = joinPath(folder, nomeDoPacote(pkg.value.Path));
   if (Error e = baixarEInstalar(l, ctx, folder, pacote, pkg.value); e.failed()) return e;
-  return concluir(l, folder, pacote, pageState);
+  return concluir(l, folder, pacote);
 }
 
-void escolherPasta(Launcher& l) {
-  void* owner = l.w ? l.w->nativeHandle() : nullptr;
-  const PathStyle style = l.platform.pathStyle;
-  l.platform.desktop.pickFolder(owner, [&l, style](std::string chosen) {
-    l.emit("onFolder", chosen.empty() ? std::string() : pastaDoPicker(chosen, style));
+void escolherPasta(const Platform& p, const Page& page) {
+  void* owner = page.window() ? page.window()->nativeHandle() : nullptr;
+  const PathStyle style = p.pathStyle;
+  p.desktop.pickFolder(owner, [page, style](std::string chosen) {
+    page.emit("onFolder", chosen.empty() ? std::string() : pastaDoPicker(chosen, style));
   });
 }
 

@@ -7,8 +7,6 @@
 #include "base/path_rules.h"
 #include "base/text.h"
 #include "formats/launcher_ini.h"
-#include "launcher/session/data_folder.h"
-#include "launcher/session/launcher.h"
 
 namespace vdh {
 
@@ -31,11 +29,11 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-std::string iniForCopy(const Launcher& l) {
+std::string iniForCopy(const std::string& exeDir, const Settings& s) {
   std::vector<std::string> lines;
-  auto running = readWholeFile(launcherIniIn(l.exeDir));
+  auto running = readWholeFile(launcherIniIn(exeDir));
   if (!running.ok()) {
-    lines = {"# Q4 Vordhelm - configuracao do launcher", "servidor = " + l.settings.server};
+    lines = {"# Q4 Vordhelm - configuracao do launcher", "servidor = " + s.server};
   } else {
     for (auto& line : splitLines(replaceAll(running.value, "\r\n", "\n"))) {
       if (!isFolderSetting(lineKey(line))) lines.push_back(line);
@@ -51,10 +49,11 @@ std::string iniForCopy(const Launcher& l) {
 }
 
 // In blocks: the executable is tens of MB, which need not sit in memory at once.
-Error copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
-  const std::string& exe = l.exePath.empty() ? l.platform.exePath : l.exePath;
-  if (exe.empty() || l.platform.launcherCopyName.empty()) return {};
-  std::string target = joinPath(targetDir, l.platform.launcherCopyName);
+Error copyRunningExecutable(const Platform& p, const LauncherPaths& paths,
+                            const std::string& targetDir) {
+  const std::string& exe = paths.exePath.empty() ? p.exePath : paths.exePath;
+  if (exe.empty() || p.launcherCopyName.empty()) return {};
+  std::string target = joinPath(targetDir, p.launcherCopyName);
   std::string tmp = tempFileOf(target);
   if (Error e = copyFileBlocks(exe, tmp); e.failed()) return e;
   setFileMode(tmp, FileMode::Executable);
@@ -67,15 +66,15 @@ Error copyRunningExecutable(const Launcher& l, const std::string& targetDir) {
   return {};
 }
 
-Error writeIni(const Launcher& l, const std::string& targetDir) {
+Error writeIni(const std::string& exeDir, const Settings& s, const std::string& targetDir) {
   std::string ini = launcherIniIn(targetDir);
-  if (Error e = writeFileAtomic(ini, iniForCopy(l)); e.failed()) return e;
+  if (Error e = writeFileAtomic(ini, iniForCopy(exeDir, s)); e.failed()) return e;
   setFileMode(ini, FileMode::Readable);
   return {};
 }
 
-bool sameFolder(const Launcher& l, const std::string& a, const std::string& b) {
-  if (l.platform.pathStyle == PathStyle::Windows) {
+bool sameFolder(PathStyle style, const std::string& a, const std::string& b) {
+  if (style == PathStyle::Windows) {
     return equalFold(cleanWindowsPath(a), cleanWindowsPath(b));
   }
   return equalFold(cleanPosixPath(a), cleanPosixPath(b));
@@ -83,9 +82,11 @@ bool sameFolder(const Launcher& l, const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Error copiarLauncherPara(Launcher& l, const std::string& targetDir) {
-  if (sameFolder(l, targetDir, l.exeDir)) return {};
-  if (copyRunningExecutable(l, targetDir).ok() && writeIni(l, targetDir).ok()) return {};
+Error copiarLauncherPara(const Platform& p, const LauncherPaths& paths, const Settings& s,
+                         const std::string& targetDir) {
+  if (sameFolder(p.pathStyle, targetDir, paths.exeDir)) return {};
+  if (copyRunningExecutable(p, paths, targetDir).ok() && writeIni(paths.exeDir, s, targetDir).ok())
+    return {};
   return Error::plain("Não foi possível copiar o launcher para " + targetDir +
                       ". Verifique o espaço livre e clique em Instalar client para concluir a "
                       "instalação.");

@@ -5,13 +5,16 @@
 #include <string>
 
 #include "base/error.h"
+#include "formats/launcher_ini.h"
+#include "launcher/session/launcher_paths.h"
+#include "ports/platform.h"
 
 namespace vdh {
 
-struct Launcher;
-
-// Each file is published whole and on the disk, or not at all; a complete
-// Portuguese sentence when either could not be.
-Error copiarLauncherPara(Launcher& l, const std::string& targetDir);
+// The launcher at `paths`, with the settings `s` it runs with. Each file is
+// published whole and on the disk, or not at all; a complete Portuguese
+// sentence when either could not be.
+Error copiarLauncherPara(const Platform& p, const LauncherPaths& paths, const Settings& s,
+                         const std::string& targetDir);
 
 }  // namespace vdh

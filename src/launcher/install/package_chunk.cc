@@ -11,7 +11,6 @@
 #include "base/trickle_watch.h"
 #include "base/url.h"
 #include "launcher/session/download_rule.h"
-#include "launcher/session/launcher.h"
 #include "ports/http.h"
 
 namespace vdh {
@@ -28,7 +27,7 @@ const char* const kSemEspaco =
 
 class ChunkSink final : public HttpSink {
  public:
-  ChunkSink(Launcher& l, const CancelPtr& chunk, const PackageChunk& t, int64_t& held)
+  ChunkSink(const InstallContext& l, const CancelPtr& chunk, const PackageChunk& t, int64_t& held)
       : l_(l), chunk_(chunk), t_(t), held_(held) {}
 
   bool onResponse(int status, const Headers& headers) override {
@@ -126,8 +125,9 @@ class ChunkSink final : public HttpSink {
                     },
                     GatherSizes{.eager = true});
     auto chunk = chunk_;
-    timer_ = std::make_unique<TrickleWatch>(downloadRule(l_, l_.timings.packageStall, 1),
-                                            [chunk] { chunk->cancel(); });
+    timer_ = std::make_unique<TrickleWatch>(
+        downloadRule(l_.settings, l_.timings, l_.timings.packageStall, 1),
+        [chunk] { chunk->cancel(); });
     return true;
   }
 
@@ -144,7 +144,7 @@ class ChunkSink final : public HttpSink {
     return false;
   }
 
-  Launcher& l_;
+  const InstallContext& l_;
   CancelPtr chunk_;
   const PackageChunk& t_;
   int64_t& held_;
@@ -158,7 +158,8 @@ class ChunkSink final : public HttpSink {
 
 }  // namespace
 
-ChunkResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64_t& held) {
+ChunkResult baixarTrecho(const InstallContext& l, const CancelPtr& ctx, const PackageChunk& t,
+                         int64_t& held) {
   CancelPtr chunk = ctx->child();
   if (!isWebAddress(t.url, WebAddressRule::Requestable)) {
     chunk->cancel();

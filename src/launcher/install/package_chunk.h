@@ -7,13 +7,12 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "launcher/install/install_context.h"
 #include "launcher/install/install_meter.h"
 #include "launcher/install/package_follower.h"
 #include "ports/sha256.h"
 
 namespace vdh {
-
-struct Launcher;
 
 struct PackageChunk {
   std::string url;
@@ -30,6 +29,7 @@ struct ChunkResult {
 };
 
 // `held` is the length of the partial file; the chunk advances it as it writes.
-ChunkResult baixarTrecho(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64_t& held);
+ChunkResult baixarTrecho(const InstallContext& l, const CancelPtr& ctx, const PackageChunk& t,
+                         int64_t& held);
 
 }  // namespace vdh

@@ -15,7 +15,6 @@
 #include "launcher/install/install_meter.h"
 #include "launcher/install/package_chunk.h"
 #include "launcher/install/space_margins.h"
-#include "launcher/session/launcher.h"
 #include "ports/sha256.h"
 
 namespace vdh {
@@ -51,13 +50,13 @@ void adoptWholePackage(const std::string& package, const std::string& parcial, i
 
 // Windows names the volume by its drive; elsewhere the platform names the
 // mount point, and "/" stands in when it cannot.
-std::string nomeDoVolume(const Launcher& l, const std::string& path) {
+std::string nomeDoVolume(const InstallContext& l, const std::string& path) {
   if (l.platform.pathStyle == PathStyle::Windows) return windowsVolume(path);
   std::string v = l.platform.desktop.volumeName(path);
   return v.empty() ? "/" : v;
 }
 
-Error conferirEspaco(const Launcher& l, const std::string& pacote, const ClientPkg& pkg,
+Error conferirEspaco(const InstallContext& l, const std::string& pacote, const ClientPkg& pkg,
                      int64_t held) {
   auto livre = l.platform.desktop.freeSpace(parentDir(pacote));
   if (!livre) return {};
@@ -70,11 +69,11 @@ Error conferirEspaco(const Launcher& l, const std::string& pacote, const ClientP
                       gb(asSize(*livre)) + ". Libere espaço ou escolha outra pasta.");
 }
 
-Error conferirHeld(Launcher& l, const CancelPtr& ctx, const std::string& parcial, int64_t held,
-                   Sha256& digest) {
+Error conferirHeld(const InstallContext& l, const CancelPtr& ctx, const std::string& parcial,
+                   int64_t held, Sha256& digest) {
   std::ifstream in(toPath(parcial), std::ios::binary);
   if (!in) return Error::plain("Não foi possível ler o download anterior. Tente de novo.");
-  InstallMeter meter(l, "conferindo", held);
+  InstallMeter meter(l.platform.clock, l.timings, l.page, "conferindo", held);
   Reader src = [&in](char* buf, size_t cap) {
     ReadResult r;
     in.read(buf, static_cast<std::streamsize>(cap));
@@ -93,12 +92,13 @@ Error conferirHeld(Launcher& l, const CancelPtr& ctx, const std::string& parcial
   return copyCtx(ctx, dst, src, [&meter](int64_t n) { meter.add(n); }).error;
 }
 
-std::string urlDoPacote(const Launcher& l, const ClientPkg& pkg) {
+std::string urlDoPacote(const InstallContext& l, const ClientPkg& pkg) {
   if (isWebAddress(pkg.URL, WebAddressRule::ExactScheme)) return pkg.URL;
   return l.settings.server + "/download/" + escapePath(pkg.Path);
 }
 
-Error baixarTudo(Launcher& l, const CancelPtr& ctx, const PackageChunk& t, int64_t& held) {
+Error baixarTudo(const InstallContext& l, const CancelPtr& ctx, const PackageChunk& t,
+                 int64_t& held) {
   int falhas = 0;
   while (held < t.size) {
     ChunkResult r = baixarTrecho(l, ctx, t, held);
@@ -124,7 +124,7 @@ std::string partialPackagePath(const std::string& package) {
   return package + ".part";
 }
 
-Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package,
+Error baixarClient(const InstallContext& l, const CancelPtr& ctx, const std::string& package,
                    const ClientPkg& pkg, PackageFollower* follower) {
   const std::string parcial = partialPackagePath(package);
   const std::string registro = resumeRecordPath(package);
@@ -147,13 +147,13 @@ Error baixarClient(Launcher& l, const CancelPtr& ctx, const std::string& package
 
   std::unique_ptr<Sha256> digest;
   if (!hash.empty()) {
-    digest = std::make_unique<Sha256>();
+    digest = l.platform.createSha256();
     if (held > 0) {
       if (Error e = conferirHeld(l, ctx, parcial, held, *digest); e.failed()) return e;
     }
   }
 
-  InstallMeter meter(l, "baixando", size, held);
+  InstallMeter meter(l.platform.clock, l.timings, l.page, "baixando", size, held);
   PackageChunk t{urlDoPacote(l, pkg), parcial, size, digest.get(), &meter, follower};
   if (Error e = baixarTudo(l, ctx, t, held); e.failed()) return e;
   if (follower) follower->finish();

@@ -7,7 +7,7 @@
 
 namespace vdh {
 
-Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& folder,
+Error baixarEInstalar(const InstallContext& l, const CancelPtr& ctx, const std::string& folder,
                       const std::string& pacote, const ClientPkg& pkg) {
   const std::string staging = stagingFolderOf(folder);
   removeTree(staging);

@@ -10,13 +10,12 @@
 #include "base/cancel.h"
 #include "base/error.h"
 #include "formats/manifest.h"
+#include "launcher/install/install_context.h"
 
 namespace vdh {
 
-struct Launcher;
-
 // `pacote` is the package's file in `folder`.
-Error baixarEInstalar(Launcher& l, const CancelPtr& ctx, const std::string& folder,
+Error baixarEInstalar(const InstallContext& l, const CancelPtr& ctx, const std::string& folder,
                       const std::string& pacote, const ClientPkg& pkg);
 
 }  // namespace vdh

@@ -8,9 +8,6 @@
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/play/language_targets.h"
-#include "launcher/session/data_folder.h"
-#include "launcher/session/launcher.h"
-#include "launcher/session/launcher_data_store.h"
 #include "launcher/session/own_files.h"
 #include "ports/sha256.h"
 
@@ -38,60 +35,61 @@ std::string falhaTroca(const std::string& alvo) {
 
 }  // namespace
 
-std::string idioma(Launcher& l) {
-  return l.dados.get().Idioma == "en" ? "en" : "pt";
+std::string idioma(const Dados& dados) {
+  return dados.get().Idioma == "en" ? "en" : "pt";
 }
 
-std::string setIdioma(Launcher& l, const std::string& code) {
-  if (code != "pt" && code != "en") return idioma(l);
-  l.dados.setIdioma(code);
-  saveDados(l);
+std::string setIdioma(Dados& dados, const std::string& dataDir, const std::string& code) {
+  if (code != "pt" && code != "en") return idioma(dados);
+  dados.setIdioma(code);
+  saveDados(dados, dataDir);
   return code;
 }
 
-std::string pastaIdioma(const Launcher& l, const std::string& code) {
-  return joinPath(l.clientDir(), backslashed(l.settings.sysDir) + "\\vdh_idioma\\" + code);
+std::string pastaIdioma(const Settings& s, const std::string& clientDir, const std::string& code) {
+  return joinPath(clientDir, backslashed(s.sysDir) + "\\vdh_idioma\\" + code);
 }
 
 bool temArquivo(const std::string& folder) {
   return !walkFiles(folder, [](const std::string&, const std::string&) { return false; });
 }
 
-bool idiomasDisponiveis(Launcher& l) {
-  if (!temClient(l, l.clientDir())) return false;
+bool idiomasDisponiveis(const Settings& s, const std::string& clientDir) {
+  if (!temClient(s, clientDir)) return false;
   for (const char* code : kIdiomas) {
-    if (!temArquivo(pastaIdioma(l, code))) return false;
+    if (!temArquivo(pastaIdioma(s, clientDir, code))) return false;
   }
   return true;
 }
 
-Error aplicarIdioma(Launcher& l, const std::string& code) {
-  if (!idiomasDisponiveis(l)) return {};
-  const std::string clientDir = l.clientDir();
+Error aplicarIdioma(const PlayContext& l, const std::string& code) {
+  const std::string clientDir = l.clientDir.get();
+  if (!idiomasDisponiveis(l.settings, clientDir)) return {};
   // A pack is client content from the server, and no more than a manifest
   // entry may it replace the launcher, its settings or its data.
-  const OwnFiles own = ownFilesOf(l, clientDir);
+  const OwnFiles own = ownFilesOf(l.paths, l.platform.launcherCopyName, clientDir);
   std::string falhou;
-  walkFiles(pastaIdioma(l, code), [&](const std::string& full, const std::string& packRel) {
-    std::string srcKey = clientKey(clientDir, full);
-    if (srcKey.empty() || packRel.empty()) return true;
-    auto alvo = safeRel(alvoIdioma(l.settings.sysDir, packRel));
-    if (!alvo) return true;
-    std::string alvoPath = joinPath(clientDir, *alvo);
-    if (namesOwnFile(own, alvoPath)) return true;
-    auto origem = l.cache.cachedHash(srcKey, full);
-    if (!origem.ok()) return true;
-    auto atual = l.cache.cachedHash(*alvo, alvoPath);
-    if (atual.ok() && sameDigest(atual.value, origem.value)) return true;
-    if (copiarArquivo(full, alvoPath).failed()) {
-      falhou = *alvo;
-      return false;
-    }
-    if (auto st = statFile(alvoPath); st.ok()) {
-      l.cache.store(*alvo, CacheEntry{st.value.size, st.value.mtimeNs, origem.value});
-    }
-    return true;
-  });
+  walkFiles(pastaIdioma(l.settings, clientDir, code),
+            [&](const std::string& full, const std::string& packRel) {
+              std::string srcKey = clientKey(clientDir, full);
+              if (srcKey.empty() || packRel.empty()) return true;
+              auto alvo = safeRel(alvoIdioma(l.settings.sysDir, packRel));
+              if (!alvo) return true;
+              std::string alvoPath = joinPath(clientDir, *alvo);
+              if (namesOwnFile(own, alvoPath)) return true;
+              auto origem = l.cache.cachedHash(srcKey, full);
+              if (!origem.ok()) return true;
+              auto atual = l.cache.cachedHash(*alvo, alvoPath);
+              if (atual.ok() && sameDigest(atual.value, origem.value)) return true;
+              if (copiarArquivo(full, alvoPath).failed()) {
+                falhou = *alvo;
+                return false;
+              }
+              if (auto st = statFile(alvoPath); st.ok()) {
+                l.cache.store(*alvo, CacheEntry{st.value.size, st.value.mtimeNs, origem.value});
+              }
+              return true;
+            });
   l.saveCache();
   if (!falhou.empty()) return Error::plain(falhaTroca(falhou));
   return {};

@@ -6,19 +6,21 @@
 #include <vector>
 
 #include "base/error.h"
+#include "formats/launcher_ini.h"
+#include "launcher/play/play_context.h"
+#include "launcher/session/launcher_data_store.h"
 
 namespace vdh {
-
-struct Launcher;
 
 // The client languages, in the order every pass over them follows.
 inline constexpr const char* kIdiomas[] = {"pt", "en"};
 
-std::string idioma(Launcher& l);
-std::string setIdioma(Launcher& l, const std::string& code);
-bool idiomasDisponiveis(Launcher& l);
-std::string pastaIdioma(const Launcher& l, const std::string& code);
-Error aplicarIdioma(Launcher& l, const std::string& code);
+std::string idioma(const Dados& dados);
+// Keeps the choice in launcher.json in the data folder `dataDir`.
+std::string setIdioma(Dados& dados, const std::string& dataDir, const std::string& code);
+bool idiomasDisponiveis(const Settings& s, const std::string& clientDir);
+std::string pastaIdioma(const Settings& s, const std::string& clientDir, const std::string& code);
+Error aplicarIdioma(const PlayContext& l, const std::string& code);
 
 bool temArquivo(const std::string& folder);
 

@@ -4,7 +4,6 @@
 #include "base/text.h"
 #include "base/tree_walk.h"
 #include "launcher/play/language_packs.h"
-#include "launcher/session/launcher.h"
 
 // The live files that the language packs own, so that the update run leaves
 // an applied pack alone.
@@ -24,22 +23,23 @@ std::string slashTrimmed(std::string p) {
 }
 
 // Manifest entries under "<system>/vdh_idioma/<any language>/".
-void addManifestTargets(const Launcher& l, const std::vector<RemoteFile>& files,
+void addManifestTargets(const Settings& s, const std::vector<RemoteFile>& files,
                         std::set<std::string>& out) {
-  const std::string prefix = lowerText(l.settings.sysDir) + "/vdh_idioma/";
+  const std::string prefix = lowerText(s.sysDir) + "/vdh_idioma/";
   for (const auto& f : files) {
     std::string p = slashTrimmed(f.Path);
     if (!lowerText(p).starts_with(prefix) || p.size() < prefix.size()) continue;
     std::string rest = p.substr(prefix.size());
     size_t slash = rest.find('/');
     if (slash == std::string::npos || slash == 0) continue;
-    out.insert(lowerText(alvoIdioma(l.settings.sysDir, rest.substr(slash + 1))));
+    out.insert(lowerText(alvoIdioma(s.sysDir, rest.substr(slash + 1))));
   }
 }
 
-void addPackTargets(const Launcher& l, const std::string& code, std::set<std::string>& out) {
-  walkFiles(pastaIdioma(l, code), [&](const std::string&, const std::string& rel) {
-    out.insert(lowerText(alvoIdioma(l.settings.sysDir, rel)));
+void addPackTargets(const Settings& s, const std::string& clientDir, const std::string& code,
+                    std::set<std::string>& out) {
+  walkFiles(pastaIdioma(s, clientDir, code), [&](const std::string&, const std::string& rel) {
+    out.insert(lowerText(alvoIdioma(s.sysDir, rel)));
     return true;
   });
 }
@@ -52,10 +52,11 @@ std::string alvoIdioma(const std::string& sysDir, const std::string& packRelPath
   return sysDir + "/" + p;
 }
 
-std::set<std::string> alvosIdioma(const Launcher& l, const std::vector<RemoteFile>& files) {
+std::set<std::string> alvosIdioma(const Settings& s, const std::string& clientDir,
+                                  const std::vector<RemoteFile>& files) {
   std::set<std::string> targets;
-  addManifestTargets(l, files, targets);
-  for (const char* code : kIdiomas) addPackTargets(l, code, targets);
+  addManifestTargets(s, files, targets);
+  for (const char* code : kIdiomas) addPackTargets(s, clientDir, code, targets);
   return targets;
 }
 

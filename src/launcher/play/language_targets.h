@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/launcher_ini.h"
 #include "formats/manifest.h"
 
 namespace vdh {
 
-struct Launcher;
-
 std::string alvoIdioma(const std::string& sysDir, const std::string& packRelPath);
-std::set<std::string> alvosIdioma(const Launcher& l, const std::vector<RemoteFile>& files);
+// The targets the manifest's packs name and those of the packs in `clientDir`.
+std::set<std::string> alvosIdioma(const Settings& s, const std::string& clientDir,
+                                  const std::vector<RemoteFile>& files);
 bool ignorarNoManifesto(const std::string& rel, const std::set<std::string>& targets);
 
 }  // namespace vdh

@@ -6,9 +6,6 @@
 
 #include "base/file_copy.h"
 #include "base/files.h"
-#include "launcher/play/language_packs.h"
-#include "launcher/play/play.h"
-#include "launcher/session/launcher.h"
 
 namespace vdh {
 
@@ -31,22 +28,17 @@ std::vector<std::string> candidatos(const std::string& pool) {
   return names;
 }
 
-int64_t agoraNs(const Launcher& l) {
-  return l.platform.clock.wallNs();
-}
-
 }  // namespace
 
-void sortearTela(Launcher& l) {
-  if (!l.settings.telas) return;
-  const std::string clientDir = l.clientDir();
-  std::string pool = joinPath(clientDir, l.settings.telasPasta);
+void sortearTela(const Settings& s, const std::string& clientDir, const Clock& clock) {
+  if (!s.telas) return;
+  std::string pool = joinPath(clientDir, s.telasPasta);
   auto nomes = candidatos(pool);
   if (nomes.empty()) return;
-  std::string alvo = joinPath(clientDir, l.settings.telasArquivo);
+  std::string alvo = joinPath(clientDir, s.telasArquivo);
   if (!isDir(parentDir(alvo))) return;
   auto n = static_cast<int64_t>(nomes.size());
-  auto escolhido = static_cast<size_t>(((agoraNs(l) % n) + n) % n);
+  auto escolhido = static_cast<size_t>(((clock.wallNs() % n) + n) % n);
   copiarArquivo(joinPath(pool, nomes[escolhido]), alvo);
 }
 

@@ -9,7 +9,6 @@
 #include "launcher/client/client_folder.h"
 #include "launcher/play/language_packs.h"
 #include "launcher/play/loading_screens.h"
-#include "launcher/session/launcher.h"
 
 namespace vdh {
 
@@ -17,16 +16,15 @@ namespace {
 
 // The game keeps running on its own; the launcher only gives the player a
 // moment to see that it started before its window goes away.
-void agendarFechamento(Launcher& l) {
-  WebView* w = l.w;
-  if (!w) return;
-  runDetached([w, delay = l.timings.closeAfterPlay] {
+void agendarFechamento(const PlayContext& l) {
+  if (!l.page.window()) return;
+  runDetached([page = l.page, delay = l.timings.closeAfterPlay] {
     std::this_thread::sleep_for(delay);
-    w->dispatch([w] { w->terminate(); });
+    page.closeWindow();
   });
 }
 
-std::string iniciarJogo(Launcher& l, const std::string& exe, const std::string& pasta) {
+std::string iniciarJogo(const PlayContext& l, const std::string& exe, const std::string& pasta) {
   auto r = l.platform.process.startGame(exe, pasta);
   if (r.ok) return "";
   if (!r.needsElevation) return "Não foi possível abrir o jogo: " + r.error;
@@ -37,11 +35,11 @@ std::string iniciarJogo(Launcher& l, const std::string& exe, const std::string& 
 
 }  // namespace
 
-std::string play(Launcher& l) {
+std::string play(const PlayContext& l) {
   if (l.work.isWorking()) return "Aguarde a atualização terminar.";
-  if (!clientOk(l))
+  if (!temClient(l.settings, l.clientDir.get()))
     return "O client do Q4 Vord Helm não está instalado. Clique em Instalar client.";
-  const std::string clientDir = l.clientDir();
+  const std::string clientDir = l.clientDir.get();
   // Only files an update run checked against the server's list are started:
   // after a failed run some may be stale, missing or not the server's at all.
   if (!l.verification.covers(clientDir))
@@ -49,8 +47,8 @@ std::string play(Launcher& l) {
   std::string pasta = joinPath(clientDir, l.settings.sysDir);
   std::string exe = joinPath(pasta, kClientExecutable);
   l.flushes.drain();
-  if (auto e = aplicarIdioma(l, idioma(l)); e.failed()) return e.text;
-  sortearTela(l);
+  if (auto e = aplicarIdioma(l, idioma(l.dados)); e.failed()) return e.text;
+  sortearTela(l.settings, clientDir, l.platform.clock);
   if (auto falha = iniciarJogo(l, exe, pasta); !falha.empty()) return falha;
   agendarFechamento(l);
   return "";

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "launcher/play/play_context.h"
+
 namespace vdh {
 
-struct Launcher;
-
-std::string play(Launcher& l);
+std::string play(const PlayContext& l);
 
 }  // namespace vdh

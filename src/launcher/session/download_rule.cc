@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "launcher/session/launcher.h"
+#include "formats/launcher_ini.h"
+#include "launcher/session/timings.h"
 
 namespace vdh {
 
@@ -23,13 +24,14 @@ int downloadsAtOnce(const Settings& s) {
   return std::clamp(s.downloads, 1, kMostAtOnce);
 }
 
-TrickleRule downloadRule(const Launcher& l, std::chrono::milliseconds stallTime, int sharing) {
+TrickleRule downloadRule(const Settings& s, const Timings& t, std::chrono::milliseconds stallTime,
+                         int sharing) {
   uint64_t floor = kFloorBytesPerSecond;
-  if (const int64_t cap = capBytesPerSecond(l.settings); cap > 0) {
+  if (const int64_t cap = capBytesPerSecond(s); cap > 0) {
     const auto halfShare = static_cast<uint64_t>(cap / (2 * std::max(sharing, 1)));
     floor = std::min(floor, std::max<uint64_t>(halfShare, 1));
   }
-  return {stallTime, l.timings.downloadFloorWindow, floor};
+  return {stallTime, t.downloadFloorWindow, floor};
 }
 
 }  // namespace vdh

@@ -9,8 +9,8 @@
 
 namespace vdh {
 
-struct Launcher;
 struct Settings;
+struct Timings;
 
 // An attempt that averages less than this over Timings' floor window is
 // ended: a server that trickles just enough for the stall rule would
@@ -25,6 +25,7 @@ int downloadsAtOnce(const Settings& s);
 // The stall time given and the floor for one of `sharing` downloads under way
 // together. Under a cap the floor is at most half of each one's share, so that
 // a download the player's own cap slows is never taken for a trickle.
-TrickleRule downloadRule(const Launcher& l, std::chrono::milliseconds stallTime, int sharing);
+TrickleRule downloadRule(const Settings& s, const Timings& t, std::chrono::milliseconds stallTime,
+                         int sharing);
 
 }  // namespace vdh

@@ -15,15 +15,18 @@
 
 namespace vdh {
 
-Result<std::string> fileHash(const std::string& path) {
-  return sha256OfFile(path);
+Result<std::string> fileHash(const Sha256Factory& make, const std::string& path) {
+  return sha256OfFile(*make(), path);
 }
 
-Result<std::string> fileHash(InFile& in, int64_t size) {
-  return sha256OfOpenFile(in, size);
+Result<std::string> fileHash(const Sha256Factory& make, InFile& in, int64_t size) {
+  return sha256OfOpenFile(*make(), in, size);
 }
 
-HashCache::HashCache() : hasher_([](InFile& in, int64_t size) { return fileHash(in, size); }) {}
+HashCache::HashCache(Sha256Factory make)
+    : hasher_([make = std::move(make)](InFile& in, int64_t size) {
+        return fileHash(make, in, size);
+      }) {}
 
 void HashCache::setHasher(Hasher h) {
   hasher_ = std::move(h);

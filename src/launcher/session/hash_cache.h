@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/file_status.h"
 #include "base/in_file.h"
+#include "ports/sha256.h"
 
 namespace vdh {
 
@@ -29,16 +30,17 @@ struct CacheEntry {
   bool describes(const FileStatus& st) const { return Size == st.size && MTime == st.mtimeNs; }
 };
 
-// SHA-256 of a file, streamed, as 64 lower-case hex digits.
-Result<std::string> fileHash(const std::string& path);
+// SHA-256 of a file, streamed, as 64 lower-case hex digits, by a hasher of `make`.
+Result<std::string> fileHash(const Sha256Factory& make, const std::string& path);
 // The same for an open file's first `size` bytes (to its end when negative).
-Result<std::string> fileHash(InFile& in, int64_t size);
+Result<std::string> fileHash(const Sha256Factory& make, InFile& in, int64_t size);
 
 class HashCache {
  public:
   using Hasher = std::function<Result<std::string>(InFile& in, int64_t size)>;
 
-  HashCache();
+  // Hashes each file with a hasher of `make`'s.
+  explicit HashCache(Sha256Factory make);
   // Tests count or slow down hashing through this.
   void setHasher(Hasher h);
 

@@ -5,23 +5,20 @@
 
 namespace vdh {
 
-std::string Launcher::clientDir() const {
-  std::lock_guard lock(clientDirMu_);
-  return clientDir_;
-}
-
-void Launcher::setClientDir(std::string dir) {
-  std::lock_guard lock(clientDirMu_);
-  clientDir_ = std::move(dir);
-}
+Launcher::Launcher(Platform& p) : platform_(p), cache_(p.createSha256) {}
 
 void Launcher::saveCache() {
+  vdh::saveCache(cache_, setup_.paths.dataDir);
+}
+
+void saveCache(HashCache& cache, const std::string& dataDir) {
   if (!dataDir.empty()) cache.save(hashCacheFile(dataDir));
 }
 
-void readIni(Launcher& l, const std::string& path) {
-  l.settings = readLauncherIni(path, l.settings);
-  reportSettingsWarnings(l.settings.warnings);
+Settings readIni(const std::string& path, const Settings& base) {
+  Settings s = readLauncherIni(path, base);
+  reportSettingsWarnings(s.warnings);
+  return s;
 }
 
 }  // namespace vdh

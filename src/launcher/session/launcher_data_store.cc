@@ -2,7 +2,6 @@
 
 #include "base/files.h"
 #include "launcher/session/data_folder.h"
-#include "launcher/session/launcher.h"
 
 namespace vdh {
 
@@ -40,16 +39,12 @@ void Dados::save(const std::string& path) {
   setFileMode(path, FileMode::Readable);
 }
 
-std::string dadosPath(const Launcher& l) {
-  return launcherDataFile(l.dataDir);
+void loadDados(Dados& dados, const std::string& dataDir) {
+  dados.load(launcherDataFile(dataDir));
 }
 
-void loadDados(Launcher& l) {
-  l.dados.load(dadosPath(l));
-}
-
-void saveDados(Launcher& l) {
-  l.dados.save(dadosPath(l));
+void saveDados(Dados& dados, const std::string& dataDir) {
+  dados.save(launcherDataFile(dataDir));
 }
 
 }  // namespace vdh

@@ -25,10 +25,8 @@ class Dados {
   LauncherData d_;
 };
 
-struct Launcher;
-
-std::string dadosPath(const Launcher& l);
-void loadDados(Launcher& l);
-void saveDados(Launcher& l);
+// launcher.json in the data folder `dataDir`.
+void loadDados(Dados& dados, const std::string& dataDir);
+void saveDados(Dados& dados, const std::string& dataDir);
 
 }  // namespace vdh

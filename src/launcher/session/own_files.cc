@@ -5,7 +5,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "formats/launcher_ini.h"
-#include "launcher/session/launcher.h"
+#include "ports/platform.h"
 
 namespace vdh {
 
@@ -136,26 +136,25 @@ bool sameWindowsName(std::string_view element, std::string_view longName) {
   return a == b || isShortFormOf(a, b);
 }
 
-OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir) {
+OwnFiles ownFilesOf(const LauncherPaths& paths, const std::string& launcherCopyName,
+                    const std::string& clientDir) {
   OwnFiles own;
   auto executable = [&own](const std::string& path) {
     for (const auto& file : {path, freshBuildOf(path), replacedBuildOf(path)}) {
       own.files.push_back(file);
     }
   };
-  if (!l.exePath.empty()) executable(l.exePath);
+  if (!paths.exePath.empty()) executable(paths.exePath);
   if (!clientDir.empty()) {
     // The copy that an install places in the client folder is the launcher players start.
     for (PathStyle style : {PathStyle::Windows, PathStyle::Posix}) {
       executable(joinPath(clientDir, launcherFileName(style)));
     }
-    if (!l.platform.launcherCopyName.empty()) {
-      executable(joinPath(clientDir, l.platform.launcherCopyName));
-    }
+    if (!launcherCopyName.empty()) executable(joinPath(clientDir, launcherCopyName));
     own.files.push_back(launcherIniIn(clientDir));
   }
-  if (!l.exeDir.empty()) own.files.push_back(launcherIniIn(l.exeDir));
-  if (!l.dataDir.empty()) own.folders.push_back(l.dataDir);
+  if (!paths.exeDir.empty()) own.files.push_back(launcherIniIn(paths.exeDir));
+  if (!paths.dataDir.empty()) own.folders.push_back(paths.dataDir);
   return own;
 }
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vdh {
+#include "launcher/session/launcher_paths.h"
 
-struct Launcher;
+namespace vdh {
 
 struct OwnFiles {
   std::vector<std::string> files;    // full paths
@@ -23,7 +23,10 @@ std::string freshBuildOf(const std::string& executable);
 // Where the running executable moves once a new build takes its place.
 std::string replacedBuildOf(const std::string& executable);
 
-OwnFiles ownFilesOf(const Launcher& l, const std::string& clientDir);
+// Those of the launcher at `paths`, whose copy in a client folder the system
+// names `launcherCopyName`, for the client folder `clientDir` ("" for none).
+OwnFiles ownFilesOf(const LauncherPaths& paths, const std::string& launcherCopyName,
+                    const std::string& clientDir);
 
 // True when the full path `path` names one of `own`, as the system would open
 // it: a NUL ends the path there.

@@ -12,6 +12,7 @@
 #include "launcher/session/download_rule.h"
 #include "launcher/session/launcher.h"
 #include "launcher/session/launcher_data_store.h"
+#include "launcher/session/page.h"
 #include "launcher/startup/embedded_page.h"
 #include "launcher/update/self_update.h"
 #include "ports/http_cap.h"
@@ -33,16 +34,17 @@ int fatal(Platform& p, const std::string& message) {
 
 // Steps up to the loaded state: paths, settings, HTTP client, data folder, persisted data.
 void prepare(Launcher& l) {
-  if (!l.exePath.empty()) removeReplacedBuild(l.exePath, l.timings.replacedBuildGone);
-  readIni(l, launcherIniIn(l.exeDir));
-  l.http =
-      capBandwidth(l.platform.createHttp(l.timings.httpClient()), capBytesPerSecond(l.settings));
-  l.dataDir = dataFolder(l.platform, l.exeDir);
-  makeDirs(l.dataDir);
-  l.cache.load(hashCacheFile(l.dataDir));
-  loadDados(l);
-  resolveClient(l);
-  repairInterruptedSwaps(l);
+  Platform& p = l.platform();
+  LauncherSetup& s = l.setup();
+  if (!s.paths.exePath.empty()) removeReplacedBuild(s.paths.exePath, s.timings.replacedBuildGone);
+  s.settings = readIni(launcherIniIn(s.paths.exeDir), s.settings);
+  l.setHttp(capBandwidth(p.createHttp(s.timings.httpClient()), capBytesPerSecond(s.settings)));
+  s.paths.dataDir = dataFolder(p, s.paths.exeDir);
+  makeDirs(s.paths.dataDir);
+  l.cache().load(hashCacheFile(s.paths.dataDir));
+  loadDados(l.dados(), s.paths.dataDir);
+  l.setClientDir(resolvedClient(s.settings, s.paths.exeDir, l.dados()));
+  repairInterruptedSwaps(s.paths.exePath, p.launcherCopyName, l.clientDir());
 }
 
 // The file server lives as long as the process: it is never stopped or destroyed,
@@ -72,19 +74,20 @@ HttpServer* startFileServer(Platform& p, const std::string& policy, int& port, s
 int runLauncher(Platform& p) {
   // Background tasks keep plain references to the record until the process ends.
   auto& l = *new Launcher(p);
-  l.exePath = p.exePath;
-  l.exeDir = l.exePath.empty() ? "" : parentDir(l.exePath);
+  LauncherPaths& paths = l.setup().paths;
+  paths.exePath = p.exePath;
+  paths.exeDir = paths.exePath.empty() ? "" : parentDir(paths.exePath);
   prepare(l);
 
   int port = 0;
   std::string error;
-  if (!startFileServer(p, pagePolicy(urlOrigin(l.settings.server)), port, error)) {
+  if (!startFileServer(p, pagePolicy(urlOrigin(l.settings().server)), port, error)) {
     return fatal(p, kStartFailure + error);
   }
   std::string origin = "http://127.0.0.1:" + std::to_string(port);
 
   WindowOptions options;
-  options.profileDir = webviewProfileFolder(l.dataDir);
+  options.profileDir = webviewProfileFolder(l.paths().dataDir);
   options.allowedOrigin = origin;
   std::unique_ptr<WebView> window = p.createWebView(options);
   if (!window) return fatal(p, kNoWebView);
@@ -93,15 +96,14 @@ int runLauncher(Platform& p) {
   // when the loop ends (an install, the closing task, the file server) reach
   // them from other threads, and the mains end the process right after the
   // save below, with nothing left to wait for.
-  l.w = window.release();
-  l.events = new PageEvents(*l.w);
-  WebView& view = *l.w;
+  WebView& view = *window.release();
+  l.setPage(Page(&view, new PageEvents(view)));
   view.setFixedSize(options.width, options.height);
   bindScriptFunctions(l, view);
   view.navigate(origin + "/index.html");
   view.run();
 
-  l.flushes.drain();
+  l.flushes().drain();
   l.saveCache();
   return 0;
 }

@@ -35,9 +35,9 @@ AcceptedRelease fileCopy(const std::string& dataDir) {
   return {memberOf(doc, kVersionMember), memberOf(doc, kSignedTimeMember)};
 }
 
-AcceptedRelease cacheCopy(const Launcher& l) {
-  return {std::max<int64_t>(l.cache.keptNumber(kCachedVersion), 0),
-          std::max<int64_t>(l.cache.keptNumber(kCachedSignedTime), 0)};
+AcceptedRelease cacheCopy(const HashCache& cache) {
+  return {std::max<int64_t>(cache.keptNumber(kCachedVersion), 0),
+          std::max<int64_t>(cache.keptNumber(kCachedSignedTime), 0)};
 }
 
 AcceptedRelease higher(const AcceptedRelease& a, const AcceptedRelease& b) {
@@ -50,23 +50,23 @@ bool below(const AcceptedRelease& copy, const AcceptedRelease& r) {
 
 }  // namespace
 
-AcceptedRelease acceptedRelease(const Launcher& l) {
-  return higher(fileCopy(l.dataDir), cacheCopy(l));
+AcceptedRelease acceptedRelease(const HashCache& cache, const std::string& dataDir) {
+  return higher(fileCopy(dataDir), cacheCopy(cache));
 }
 
-void recordAcceptedRelease(Launcher& l, const AcceptedRelease& r) {
-  const AcceptedRelease file = fileCopy(l.dataDir);
-  const AcceptedRelease cached = cacheCopy(l);
+void recordAcceptedRelease(HashCache& cache, const std::string& dataDir, const AcceptedRelease& r) {
+  const AcceptedRelease file = fileCopy(dataDir);
+  const AcceptedRelease cached = cacheCopy(cache);
   const AcceptedRelease target = higher(higher(file, cached), r);
   if (below(file, target)) {
     Json doc{{kVersionMember, target.version}};
     if (target.signedTime > 0) doc[kSignedTimeMember] = target.signedTime;
-    writeFileAtomic(acceptedVersionFile(l.dataDir), doc.dump());
+    writeFileAtomic(acceptedVersionFile(dataDir), doc.dump());
   }
   if (below(cached, target)) {
-    l.cache.keepNumber(kCachedVersion, target.version);
-    l.cache.keepNumber(kCachedSignedTime, target.signedTime);
-    l.saveCache();
+    cache.keepNumber(kCachedVersion, target.version);
+    cache.keepNumber(kCachedSignedTime, target.signedTime);
+    saveCache(cache, dataDir);
   }
 }
 

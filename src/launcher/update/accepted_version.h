@@ -9,19 +9,19 @@
 #include <cstdint>
 #include <string>
 
-namespace vdh {
+#include "launcher/session/hash_cache.h"
 
-struct Launcher;
+namespace vdh {
 
 struct AcceptedRelease {
   int64_t version = 0;
   int64_t signedTime = 0;  // seconds since 1970, 0 when none was seen
 };
 
-// The higher of the two copies.
-AcceptedRelease acceptedRelease(const Launcher& l);
-// Raises each copy that is below `r`; lowers none.
-void recordAcceptedRelease(Launcher& l, const AcceptedRelease& r);
+// The higher of the two copies: the one in the data folder `dataDir` and the one in `cache`.
+AcceptedRelease acceptedRelease(const HashCache& cache, const std::string& dataDir);
+// Raises each copy that is below `r`; lowers none. The cache is saved when it changes.
+void recordAcceptedRelease(HashCache& cache, const std::string& dataDir, const AcceptedRelease& r);
 
 // The version in versao-aceita.json alone, 0 when none was recorded.
 int64_t acceptedVersion(const std::string& dataDir);

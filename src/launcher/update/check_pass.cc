@@ -11,7 +11,6 @@
 #include "base/rate_gate.h"
 #include "base/worker_pool.h"
 #include "launcher/play/language_targets.h"
-#include "launcher/session/launcher.h"
 #include "launcher/session/own_files.h"
 #include "launcher/update/manifest_trust.h"
 #include "launcher/update/side_files.h"
@@ -34,13 +33,14 @@ unsigned checkTasks(size_t files) {
 
 class CheckPass {
  public:
-  CheckPass(Launcher& l, const std::string& clientDir, const std::vector<RemoteFile>& files)
+  CheckPass(const UpdateContext& l, const std::string& clientDir,
+            const std::vector<RemoteFile>& files)
       : l_(l),
         clientDir_(clientDir),
         files_(files),
-        targets_(alvosIdioma(l, files)),
-        own_(ownFilesOf(l, clientDir)),
-        signed_(signedReleases(l)),
+        targets_(alvosIdioma(l.settings, clientDir, files)),
+        own_(ownFilesOf(l.paths, l.platform.launcherCopyName, clientDir)),
+        signed_(signedReleases(l.trustedKeys)),
         states_(files.size()),
         rels_(files.size()) {}
 
@@ -145,7 +145,7 @@ class CheckPass {
     return out;
   }
 
-  Launcher& l_;
+  const UpdateContext& l_;
   const std::string& clientDir_;
   const std::vector<RemoteFile>& files_;
   const std::set<std::string> targets_;
@@ -163,7 +163,7 @@ class CheckPass {
 
 }  // namespace
 
-std::vector<StaleFile> checkPass(Launcher& l, const std::string& clientDir,
+std::vector<StaleFile> checkPass(const UpdateContext& l, const std::string& clientDir,
                                  const std::vector<RemoteFile>& files) {
   return CheckPass(l, clientDir, files).run();
 }

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "formats/manifest.h"
+#include "launcher/update/update_context.h"
 
 namespace vdh {
-
-struct Launcher;
 
 struct StaleFile {
   RemoteFile file;
@@ -22,7 +21,7 @@ struct StaleFile {
 // over. "onCheck" goes out as a file's check begins, at most once per
 // `checkGate`, the last file checked always. An orphan side file beside a
 // current file is removed. Stale files come back in manifest order.
-std::vector<StaleFile> checkPass(Launcher& l, const std::string& clientDir,
+std::vector<StaleFile> checkPass(const UpdateContext& l, const std::string& clientDir,
                                  const std::vector<RemoteFile>& files);
 
 }  // namespace vdh

@@ -12,7 +12,6 @@
 #include "base/text.h"
 #include "base/worker_pool.h"
 #include "launcher/session/download_rule.h"
-#include "launcher/session/launcher.h"
 #include "launcher/update/file_download.h"
 
 namespace vdh {
@@ -28,7 +27,7 @@ std::string downloadStage(size_t k, size_t m, const std::string& path) {
 // which things happened.
 class Pass {
  public:
-  Pass(Launcher& l, const std::vector<PendingFile>& files, int atOnce)
+  Pass(const UpdateContext& l, const std::vector<PendingFile>& files, int atOnce)
       : l_(l),
         files_(files),
         atOnce_(atOnce),
@@ -106,7 +105,7 @@ class Pass {
     }
   }
 
-  Launcher& l_;
+  const UpdateContext& l_;
   const std::vector<PendingFile>& files_;
   const int atOnce_;
   std::mutex mu_;
@@ -132,7 +131,7 @@ std::string passPreview(size_t count, int64_t bytes) {
   return "Baixando " + std::to_string(count) + " arquivo(s), " + size + "…";
 }
 
-Error downloadPass(Launcher& l, const std::vector<PendingFile>& files) {
+Error downloadPass(const UpdateContext& l, const std::vector<PendingFile>& files) {
   const int atOnce = downloadsAtOnce(l.settings);
   // One file says all in its own stage: "Baixando 1 de 1: …".
   if (atOnce > 1 && files.size() > 1) {

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "launcher/update/update_context.h"
 
 namespace vdh {
-
-struct Launcher;
 
 struct PendingFile {
   std::string path;  // the manifest's text, as the messages show it
@@ -30,6 +29,6 @@ std::string passPreview(size_t count, int64_t bytes);
 // the summed progress at most once per `downloadGate`, the last always sent
 // (falls at once), with the count of files under way as a third number while
 // there are several.
-Error downloadPass(Launcher& l, const std::vector<PendingFile>& files);
+Error downloadPass(const UpdateContext& l, const std::vector<PendingFile>& files);
 
 }  // namespace vdh

@@ -12,7 +12,6 @@
 #include "base/text.h"
 #include "base/trickle_watch.h"
 #include "launcher/session/download_rule.h"
-#include "launcher/session/launcher.h"
 #include "launcher/update/side_files.h"
 #include "ports/http.h"
 #include "ports/sha256.h"
@@ -38,11 +37,12 @@ class SideFileSink final : public HttpSink {
 
   // A body longer than `mostBytes`, when given, is refused as soon as it shows.
   SideFileSink(std::string destination, const DownloadProgress& progress,
-               std::optional<int64_t> mostBytes)
+               std::optional<int64_t> mostBytes, std::unique_ptr<Sha256> sha)
       : destination_(std::move(destination)),
         side_(sideFileOf(destination_)),
         progress_(progress),
-        mostBytes_(mostBytes) {}
+        mostBytes_(mostBytes),
+        sha_(std::move(sha)) {}
 
   // Cancels `attempt` when the body stalls or trickles.
   void watch(const TrickleRule& rule, CancelPtr attempt) {
@@ -72,7 +72,7 @@ class SideFileSink final : public HttpSink {
     }
     if (length && *length >= kReserveFrom) reserveSpace(side_, static_cast<uint64_t>(*length));
     writer_.emplace([this](const char* data, size_t k) { return writeSide(data, k); },
-                    [this](const char* data, size_t k) { sha_.update(data, k); });
+                    [this](const char* data, size_t k) { sha_->update(data, k); });
     return true;
   }
 
@@ -127,7 +127,7 @@ class SideFileSink final : public HttpSink {
   std::string finish() {
     writer_.reset();
     out_.close();
-    return sha_.hexDigest();
+    return sha_->hexDigest();
   }
 
  private:
@@ -146,7 +146,7 @@ class SideFileSink final : public HttpSink {
   CancelPtr attempt_;
   std::unique_ptr<TrickleWatch> watch_;
   std::fstream out_;
-  Sha256 sha_;
+  std::unique_ptr<Sha256> sha_;
   std::optional<GatherWriter> writer_;  // after out_ and sha_, which it uses
   int64_t reported_ = 0;
   int status_ = 0;
@@ -181,7 +181,7 @@ Error replaceWith(const std::string& side, const std::string& destination) {
 }
 
 // Known at once; saved with the cache once the data is on the disk.
-void recordPlaced(Launcher& l, const std::string& key, const std::string& destination,
+void recordPlaced(const UpdateContext& l, const std::string& key, const std::string& destination,
                   const std::string& sha256) {
   auto st = statFile(destination);
   if (!st.ok()) return;
@@ -191,7 +191,7 @@ void recordPlaced(Launcher& l, const std::string& key, const std::string& destin
 
 }  // namespace
 
-Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
+Error downloadOnce(const UpdateContext& l, const std::string& url, const std::string& path,
                    const std::string& sha256, const DownloadProgress& progress,
                    const std::string& destination, const std::optional<std::string>& record,
                    const CancelPtr& cancel, std::optional<int64_t> size) {
@@ -202,8 +202,10 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
 
   // A child of the caller's context, so that cancelling the caller ends it too.
   CancelPtr attempt = cancel ? cancel->child() : CancelContext::root();
-  SideFileSink sink(destination, progress, size);
-  sink.watch(downloadRule(l, l.timings.downloadStall, downloadsAtOnce(l.settings)), attempt);
+  SideFileSink sink(destination, progress, size, l.platform.createSha256());
+  sink.watch(
+      downloadRule(l.settings, l.timings, l.timings.downloadStall, downloadsAtOnce(l.settings)),
+      attempt);
   HttpRequest request;
   request.url = url;
   request.bufferSize = kChunk;
@@ -247,7 +249,7 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
   return {};
 }
 
-Error download(Launcher& l, const std::string& path, const std::string& sha256,
+Error download(const UpdateContext& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
                const DownloadProgress& progress, const CancelPtr& cancel,
                std::optional<int64_t> size) {

@@ -9,10 +9,9 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "launcher/update/update_context.h"
 
 namespace vdh {
-
-struct Launcher;
 
 // Called on the downloading task with every amount written and, when an
 // attempt throws its data away, once with the negative of what it reported.
@@ -26,7 +25,7 @@ using DownloadProgress = std::function<void(int64_t)>;
 // manifest's), when given, ends the attempt at once, as one that came corrupted.
 // The stall rule and the floor rate (session/download_rule.h) end an attempt
 // that receives too little.
-Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
+Error downloadOnce(const UpdateContext& l, const std::string& url, const std::string& path,
                    const std::string& sha256, const DownloadProgress& progress,
                    const std::string& destination, const std::optional<std::string>& record,
                    const CancelPtr& cancel = nullptr, std::optional<int64_t> size = std::nullopt);
@@ -34,7 +33,7 @@ Error downloadOnce(Launcher& l, const std::string& url, const std::string& path,
 // A client file from the "/atualizacoes/" tree: three attempts, each failure
 // followed by the retry pause. Recorded in the cache under `cacheKey`.
 // Cancelling ends the attempt under way and leaves out the ones after it.
-Error download(Launcher& l, const std::string& path, const std::string& sha256,
+Error download(const UpdateContext& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
                const DownloadProgress& progress, const CancelPtr& cancel = nullptr,
                std::optional<int64_t> size = std::nullopt);

@@ -5,7 +5,6 @@
 #include "base/url.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
-#include "launcher/session/launcher.h"
 #include "launcher/update/manifest_trust.h"
 
 namespace vdh {
@@ -39,14 +38,14 @@ Offer offerFor(const Manifest* m, bool needHash) {
 }  // namespace
 
 // Members in name order, as a map reaches the page.
-Json infoInstalacao(const Launcher& l, const Manifest* m) {
-  Offer o = offerFor(m, signedReleases(l));
+Json infoInstalacao(const UpdateContext& l, const Manifest* m) {
+  Offer o = offerFor(m, signedReleases(l.trustedKeys));
   Json info = Json::object();
-  info["antigo"] = temClientAntigo(l);
+  info["antigo"] = temClientAntigo(l.settings, l.paths.exeDir);
   info["disponivel"] = o.disponivel;
   if (o.extraido) info["extraido"] = *o.extraido;
   if (o.pagina) info["pagina"] = *o.pagina;
-  info["pasta"] = pastaSugerida(l);
+  info["pasta"] = pastaSugerida(l.settings, l.platform, l.paths.exeDir, l.dados);
   if (o.tamanho) info["tamanho"] = *o.tamanho;
   return info;
 }

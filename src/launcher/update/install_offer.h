@@ -3,11 +3,10 @@
 
 #include "base/json.h"
 #include "formats/manifest.h"
+#include "launcher/update/update_context.h"
 
 namespace vdh {
 
-struct Launcher;
-
-Json infoInstalacao(const Launcher& l, const Manifest* m);
+Json infoInstalacao(const UpdateContext& l, const Manifest* m);
 
 }  // namespace vdh

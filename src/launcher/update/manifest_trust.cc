@@ -4,7 +4,6 @@
 
 #include "formats/http_date.h"
 #include "formats/release_stamp.h"
-#include "launcher/session/launcher.h"
 #include "launcher/update/accepted_version.h"
 #include "launcher/update/signature_check.h"
 
@@ -57,7 +56,7 @@ class CappedBody final : public HttpSink {
   std::string data_;
 };
 
-int64_t nowSeconds(const Launcher& l) {
+int64_t nowSeconds(const UpdateContext& l) {
   return l.platform.clock.wallNs() / 1000000000;
 }
 
@@ -67,17 +66,17 @@ Trust refuse(Verdict v) {
 
 }  // namespace
 
-bool signedReleases(const Launcher& l) {
-  return !l.trustedKeys.empty();
+bool signedReleases(const std::vector<std::string>& trustedKeys) {
+  return !trustedKeys.empty();
 }
 
-Result<HttpBody> fetchManifestBody(Launcher& l) {
+Result<HttpBody> fetchManifestBody(const UpdateContext& l) {
   return httpGet(*l.http, l.settings.server + "/api/launcher", l.timings.manifestLimit,
                  l.limits.manifestBytes);
 }
 
-Trust authenticateManifest(Launcher& l, const HttpBody& manifest) {
-  if (!signedReleases(l)) return {};
+Trust authenticateManifest(const UpdateContext& l, const HttpBody& manifest) {
+  if (!signedReleases(l.trustedKeys)) return {};
   if (!manifest.complete) return refuse(Verdict::Incomplete);
   if (!l.http) return refuse(Verdict::Unreachable);
 
@@ -89,13 +88,14 @@ Trust authenticateManifest(Launcher& l, const HttpBody& manifest) {
   if (sig.status() == 0) return refuse(Verdict::Unreachable);
   if (sig.status() != 200 || sig.tooLong()) return refuse(Verdict::NotAuthentic);
   if (result.outcome != HttpResult::Outcome::Complete) return refuse(Verdict::Incomplete);
-  if (checkSignature(l.trustedKeys, manifest.data, sig.data()) != SignatureCheck::Valid) {
+  if (checkSignature(l.platform.verifyP256, l.trustedKeys, manifest.data, sig.data()) !=
+      SignatureCheck::Valid) {
     return refuse(Verdict::NotAuthentic);
   }
 
   auto stamp = readReleaseStamp(manifest.data);
   if (!stamp) return refuse(Verdict::NotAuthentic);
-  const AcceptedRelease seen = acceptedRelease(l);
+  const AcceptedRelease seen = acceptedRelease(l.cache, l.paths.dataDir);
   if (stamp->version < seen.version) return refuse(Verdict::Stale);
   // Time has reached at least the newest signed time seen: a clock set back
   // does not revive an expired manifest.
@@ -109,7 +109,7 @@ Trust authenticateManifest(Launcher& l, const HttpBody& manifest) {
     }
     return refuse(Verdict::Stale);
   }
-  recordAcceptedRelease(l, {stamp->version, signedTime(*stamp)});
+  recordAcceptedRelease(l.cache, l.paths.dataDir, {stamp->version, signedTime(*stamp)});
   return {};
 }
 

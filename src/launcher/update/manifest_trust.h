@@ -6,12 +6,12 @@
 // server as it always did.
 
 #include <string>
+#include <vector>
 
 #include "launcher/session/server_get.h"
+#include "launcher/update/update_context.h"
 
 namespace vdh {
-
-struct Launcher;
 
 enum class Verdict {
   Accepted,      // act on it (also every manifest of a build without keys)
@@ -28,13 +28,14 @@ struct Trust {
   std::string message;
 };
 
-bool signedReleases(const Launcher& l);
+// Whether this build has release keys, `trustedKeys`.
+bool signedReleases(const std::vector<std::string>& trustedKeys);
 
 // GET "/api/launcher" within the manifest's time and size limits; `l.http` is set.
-Result<HttpBody> fetchManifestBody(Launcher& l);
+Result<HttpBody> fetchManifestBody(const UpdateContext& l);
 
 // Fetches "/api/launcher.sig" and judges `manifest`, the body of
 // "/api/launcher". An accepted release is recorded (update/accepted_version.h).
-Trust authenticateManifest(Launcher& l, const HttpBody& manifest);
+Trust authenticateManifest(const UpdateContext& l, const HttpBody& manifest);
 
 }  // namespace vdh

@@ -6,7 +6,6 @@
 #include "base/durable.h"
 #include "base/files.h"
 #include "base/path_rules.h"
-#include "launcher/session/launcher.h"
 #include "launcher/session/own_files.h"
 #include "launcher/update/file_download.h"
 
@@ -80,15 +79,15 @@ void repairInterruptedSwap(const std::string& executable) {
   if (exists(old)) renameFile(old, executable);
 }
 
-void repairInterruptedSwaps(const Launcher& l) {
-  repairInterruptedSwap(l.exePath);
-  const std::string clientDir = l.clientDir();
-  if (!clientDir.empty() && !l.platform.launcherCopyName.empty()) {
-    repairInterruptedSwap(joinPath(clientDir, l.platform.launcherCopyName));
+void repairInterruptedSwaps(const std::string& exePath, const std::string& launcherCopyName,
+                            const std::string& clientDir) {
+  repairInterruptedSwap(exePath);
+  if (!clientDir.empty() && !launcherCopyName.empty()) {
+    repairInterruptedSwap(joinPath(clientDir, launcherCopyName));
   }
 }
 
-Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
+Error selfUpdate(const UpdateContext& l, const std::string& executable, const std::string& path,
                  const std::string& sha256) {
   const std::string url = l.settings.server + "/launcher/" + escapePath(path);
   const std::string fresh = freshBuildOf(executable);
@@ -109,10 +108,7 @@ Error selfUpdate(Launcher& l, const std::string& executable, const std::string& 
   auto started = l.platform.process.start(ProcessStart{executable, {}, parentDir(executable), {}});
   if (!started.ok) return Error::plain(started.error);
 
-  if (l.w) {
-    WebView* w = l.w;
-    w->dispatch([w] { w->terminate(); });
-  }
+  l.page.closeWindow();
   return {};
 }
 

@@ -5,14 +5,13 @@
 #include <string>
 
 #include "base/error.h"
+#include "launcher/update/update_context.h"
 
 namespace vdh {
 
-struct Launcher;
-
 // Downloads the build beside `executable`, swaps the two by renaming, starts
 // the new build and asks the window to close. Nothing is shown on failure.
-Error selfUpdate(Launcher& l, const std::string& executable, const std::string& path,
+Error selfUpdate(const UpdateContext& l, const std::string& executable, const std::string& path,
                  const std::string& sha256);
 
 // Puts the verified build at freshBuildOf(executable) in the executable's
@@ -30,9 +29,10 @@ Error swapInFreshBuild(const std::string& executable);
 void repairInterruptedSwap(const std::string& executable);
 
 // At start, repairInterruptedSwap for the builds this launcher knows of: its
-// own and the copy an install placed in the client folder, which the
-// player's shortcut starts.
-void repairInterruptedSwaps(const Launcher& l);
+// own, `exePath`, and the copy an install placed in the client folder, which
+// the player's shortcut starts.
+void repairInterruptedSwaps(const std::string& exePath, const std::string& launcherCopyName,
+                            const std::string& clientDir);
 
 // Removes the build that `executable` replaced. Windows refuses to delete it
 // while that build is still ending, so a refused removal is tried again on a

@@ -5,12 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ports/signature.h"
+
 namespace vdh {
 
 enum class SignatureCheck { Valid, Malformed, NotByTheseKeys };
 
-// Valid when one of `keys` (public key lines) signed exactly `message`.
-SignatureCheck checkSignature(const std::vector<std::string>& keys, std::string_view message,
-                              std::string_view signatureText);
+// Valid when one of `keys` (public key lines) signed exactly `message`, as `verify` checks it.
+SignatureCheck checkSignature(const P256Verifier& verify, const std::vector<std::string>& keys,
+                              std::string_view message, std::string_view signatureText);
 
 }  // namespace vdh

@@ -6,9 +6,6 @@
 #include "base/files.h"
 #include "formats/launcher_data.h"
 #include "launcher/client/client_folder.h"
-#include "launcher/play/language_packs.h"
-#include "launcher/session/data_folder.h"
-#include "launcher/session/launcher.h"
 #include "launcher/session/server_get.h"
 #include "launcher/update/check_pass.h"
 #include "launcher/update/download_pass.h"
@@ -26,7 +23,7 @@ const char* const kNoServer =
     "tarde.";
 const char* const kIncomplete = "A lista de atualizações veio incompleta. Tente de novo.";
 
-std::optional<Manifest> fetchManifest(Launcher& l) {
+std::optional<Manifest> fetchManifest(const UpdateContext& l) {
   auto fail = [&l](const std::string& message) {
     l.emit("onDone", false, message);
     return std::nullopt;
@@ -45,7 +42,7 @@ std::optional<Manifest> fetchManifest(Launcher& l) {
   return std::move(decoded.value);
 }
 
-void announceNews(Launcher& l, const Manifest& m) {
+void announceNews(const UpdateContext& l, const Manifest& m) {
   if (m.News.empty()) return;
   Json list = Json::array();
   for (const auto& entry : m.News) list.push_back(Json::parse(entry, nullptr, false));
@@ -54,18 +51,18 @@ void announceNews(Launcher& l, const Manifest& m) {
 
 // The page's outside links come from the manifest acted on, which a build
 // with release keys has checked.
-void announceLinks(Launcher& l, const Manifest& m) {
+void announceLinks(const UpdateContext& l, const Manifest& m) {
   if (m.Discord.empty()) return;
   l.emit("onLinks", Json{{"discord", m.Discord}});
 }
 
 // True when a new build was started and this process is closing.
-bool replacedItself(Launcher& l, const Manifest& m) {
+bool replacedItself(const UpdateContext& l, const Manifest& m) {
   if (!m.Launcher || m.Launcher->SHA256.empty()) return false;
   const std::string exe = l.platform.exePath;
   if (exe.empty()) return false;
   // Always from the file itself: the cache knows client files only.
-  auto own = fileHash(exe);
+  auto own = fileHash(l.platform.createSha256, exe);
   if (!own.ok() || sameDigest(own.value, m.Launcher->SHA256)) return false;
   l.emit("onStage", "Atualizando o launcher…");
   return selfUpdate(l, exe, m.Launcher->Path, m.Launcher->SHA256).ok();
@@ -80,7 +77,7 @@ std::vector<PendingFile> pendingFiles(const std::string& clientDir,
   return files;
 }
 
-void run(Launcher& l, bool full) {
+void run(const UpdateContext& l, bool full) {
   l.emit("onStage", "Consultando atualizações…");
   auto manifest = fetchManifest(l);
   if (!manifest) return;
@@ -88,8 +85,8 @@ void run(Launcher& l, bool full) {
   announceLinks(l, *manifest);
   if (replacedItself(l, *manifest)) return;
 
-  const std::string clientDir = l.clientDir();
-  if (!temClient(l, clientDir)) {
+  const std::string clientDir = l.clientDir.get();
+  if (!temClient(l.settings, clientDir)) {
     l.emit("onNeedClient", infoInstalacao(l, &*manifest));
     return;
   }
@@ -115,7 +112,7 @@ void run(Launcher& l, bool full) {
 
 }  // namespace
 
-void update(Launcher& l, bool full) {
+void update(const UpdateContext& l, bool full) {
   if (!l.work.tryBegin()) return;
   // Whatever ends this run but a verified client leaves Play refused.
   l.verification.clear();
@@ -123,8 +120,8 @@ void update(Launcher& l, bool full) {
   l.work.end();
 }
 
-void startUpdate(Launcher& l, bool full) {
-  runDetached([&l, full] { update(l, full); });
+void startUpdate(const UpdateContext& l, bool full) {
+  runDetached([l, full] { update(l, full); });
 }
 
 }  // namespace vdh

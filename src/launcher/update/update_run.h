@@ -4,14 +4,13 @@
 #include <string>
 
 #include "formats/manifest.h"
+#include "launcher/update/update_context.h"
 
 namespace vdh {
 
-struct Launcher;
-
 // Runs on the calling thread to its end.
-void update(Launcher& l, bool full);
+void update(const UpdateContext& l, bool full);
 // Starts `update` on a new background task and returns at once.
-void startUpdate(Launcher& l, bool full);
+void startUpdate(const UpdateContext& l, bool full);
 
 }  // namespace vdh

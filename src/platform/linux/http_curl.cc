@@ -6,7 +6,7 @@
 
 #include "base/proxy.h"
 #include "platform/linux/curl_transfer.h"
-#include "ports/http.h"
+#include "platform/linux/http_curl.h"
 
 namespace vdh {
 

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "platform/linux/desktop_linux.h"
+#include "platform/linux/http_curl.h"
 #include "platform/linux/http_server_httplib.h"
 #include "platform/linux/process_posix.h"
+#include "platform/linux/sha256_openssl.h"
+#include "platform/linux/signature_openssl.h"
 #include "platform/linux/webview_gtk.h"
 
 namespace vdh {
@@ -49,6 +52,8 @@ Platform& osPlatform() {
       .process = *process,
       .desktop = *desktop,
       .createHttp = [](const HttpClientSettings& s) { return newHttpClient(s); },
+      .createSha256 = [] { return newOpenSslSha256(); },
+      .verifyP256 = verifyP256OpenSsl,
       .createWebView = [](const WindowOptions& o) { return createGtkWebView(o); },
       .createHttpServer = [] { return newHttplibServer(); },
       .dataRoot = [](const Environment& e) { return linuxDataRoot(e); },

@@ -1,7 +1,7 @@
 #include <openssl/evp.h>
 
 #include "base/text.h"
-#include "ports/sha256.h"
+#include "platform/linux/sha256_openssl.h"
 
 namespace vdh {
 
@@ -15,33 +15,34 @@ const EVP_MD* sha256Method() {
   return md;
 }
 
-}  // namespace
+class OpenSslSha256 final : public Sha256 {
+ public:
+  OpenSslSha256() { reset(); }
+  ~OpenSslSha256() override { EVP_MD_CTX_free(ctx_); }
+  OpenSslSha256(const OpenSslSha256&) = delete;
+  OpenSslSha256& operator=(const OpenSslSha256&) = delete;
 
-struct Sha256::Impl {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ~Impl() { EVP_MD_CTX_free(ctx); }
+  void reset() override { EVP_DigestInit_ex(ctx_, sha256Method(), nullptr); }
+
+  void update(const void* data, size_t n) override { EVP_DigestUpdate(ctx_, data, n); }
+
+  std::string hexDigest() override {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx_, md, &len);
+    std::string out = lowerHex(md, len);
+    reset();
+    return out;
+  }
+
+ private:
+  EVP_MD_CTX* ctx_ = EVP_MD_CTX_new();
 };
 
-Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
-  reset();
-}
-Sha256::~Sha256() = default;
+}  // namespace
 
-void Sha256::reset() {
-  EVP_DigestInit_ex(impl_->ctx, sha256Method(), nullptr);
-}
-
-void Sha256::update(const void* data, size_t n) {
-  EVP_DigestUpdate(impl_->ctx, data, n);
-}
-
-std::string Sha256::hexDigest() {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(impl_->ctx, md, &len);
-  std::string out = lowerHex(md, len);
-  reset();
-  return out;
+std::unique_ptr<Sha256> newOpenSslSha256() {
+  return std::make_unique<OpenSslSha256>();
 }
 
 }  // namespace vdh

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/signature_openssl.h"
 #include "ports/signature.h"
 
 namespace vdh {
@@ -59,8 +60,8 @@ std::string derSignature(std::string_view raw) {
 
 }  // namespace
 
-bool verifyP256(std::string_view publicPoint, std::string_view message,
-                std::string_view signature) {
+bool verifyP256OpenSsl(std::string_view publicPoint, std::string_view message,
+                       std::string_view signature) {
   if (publicPoint.size() != kP256PointSize || signature.size() != kP256SignatureSize) return false;
   KeyPtr key = importPoint(publicPoint);
   if (!key) return false;

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/win32/http_winhttp.h"
 #include "platform/win32/proxy_winhttp.h"
 #include "platform/win32/utf16.h"
 #include "platform/win32/winhttp_async.h"
-#include "ports/http.h"
 
 namespace vdh {
 

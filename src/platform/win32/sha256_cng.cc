@@ -5,7 +5,7 @@
 #include <array>
 
 #include "base/text.h"
-#include "ports/sha256.h"
+#include "platform/win32/sha256_cng.h"
 
 namespace vdh {
 
@@ -23,44 +23,50 @@ BCRYPT_ALG_HANDLE sha256Provider() {
   return provider;
 }
 
-}  // namespace
+class CngSha256 final : public Sha256 {
+ public:
+  CngSha256() { reset(); }
+  ~CngSha256() override { close(); }
+  CngSha256(const CngSha256&) = delete;
+  CngSha256& operator=(const CngSha256&) = delete;
 
-struct Sha256::Impl {
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  ~Impl() { close(); }
-  void close() {
-    if (hash) BCryptDestroyHash(hash);
-    hash = nullptr;
+  void reset() override {
+    close();
+    // With a null object buffer CNG allocates and owns the hash state itself.
+    BCryptCreateHash(sha256Provider(), &hash_, nullptr, 0, nullptr, 0, 0);
   }
+
+  void update(const void* data, size_t n) override {
+    auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+      const ULONG part = n > 0x40000000 ? 0x40000000 : static_cast<ULONG>(n);
+      BCryptHashData(hash_, const_cast<PUCHAR>(p), part, 0);
+      p += part;
+      n -= part;
+    }
+  }
+
+  std::string hexDigest() override {
+    std::array<unsigned char, 32> md{};
+    BCryptFinishHash(hash_, md.data(), static_cast<ULONG>(md.size()), 0);
+    std::string out = lowerHex(md.data(), md.size());
+    reset();
+    return out;
+  }
+
+ private:
+  void close() {
+    if (hash_) BCryptDestroyHash(hash_);
+    hash_ = nullptr;
+  }
+
+  BCRYPT_HASH_HANDLE hash_ = nullptr;
 };
 
-Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
-  reset();
-}
-Sha256::~Sha256() = default;
+}  // namespace
 
-void Sha256::reset() {
-  impl_->close();
-  // With a null object buffer CNG allocates and owns the hash state itself.
-  BCryptCreateHash(sha256Provider(), &impl_->hash, nullptr, 0, nullptr, 0, 0);
-}
-
-void Sha256::update(const void* data, size_t n) {
-  auto* p = static_cast<const unsigned char*>(data);
-  while (n > 0) {
-    const ULONG part = n > 0x40000000 ? 0x40000000 : static_cast<ULONG>(n);
-    BCryptHashData(impl_->hash, const_cast<PUCHAR>(p), part, 0);
-    p += part;
-    n -= part;
-  }
-}
-
-std::string Sha256::hexDigest() {
-  std::array<unsigned char, 32> md{};
-  BCryptFinishHash(impl_->hash, md.data(), static_cast<ULONG>(md.size()), 0);
-  std::string out = lowerHex(md.data(), md.size());
-  reset();
-  return out;
+std::unique_ptr<Sha256> newCngSha256() {
+  return std::make_unique<CngSha256>();
 }
 
 }  // namespace vdh

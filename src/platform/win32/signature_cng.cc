@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ports/sha256.h"
+#include "platform/win32/sha256_cng.h"
+#include "platform/win32/signature_cng.h"
 #include "ports/signature.h"
 
 namespace vdh {
@@ -42,9 +43,9 @@ BCRYPT_KEY_HANDLE importPoint(std::string_view point) {
 }
 
 std::array<unsigned char, 32> digestOf(std::string_view message) {
-  Sha256 sha;
-  sha.update(message.data(), message.size());
-  const std::string hex = sha.hexDigest();
+  const auto sha = newCngSha256();
+  sha->update(message.data(), message.size());
+  const std::string hex = sha->hexDigest();
   auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::array<unsigned char, 32> md{};
   for (size_t i = 0; i < md.size(); ++i) {
@@ -55,8 +56,8 @@ std::array<unsigned char, 32> digestOf(std::string_view message) {
 
 }  // namespace
 
-bool verifyP256(std::string_view publicPoint, std::string_view message,
-                std::string_view signature) {
+bool verifyP256Cng(std::string_view publicPoint, std::string_view message,
+                   std::string_view signature) {
   if (publicPoint.size() != kP256PointSize || signature.size() != kP256SignatureSize) return false;
   BCRYPT_KEY_HANDLE key = importPoint(publicPoint);
   if (!key) return false;

@@ -10,6 +10,7 @@
 #include "launcher/play/language_packs.h"
 #include "launcher/session/launcher.h"
 #include "platform/linux/desktop_linux.h"
+#include "platform/linux/http_curl.h"
 #include "support/client_tree.h"
 #include "support/map_environment.h"
 #include "support/memory_webview.h"
@@ -29,11 +30,10 @@ const std::vector<std::string> kNames = {"vdhInit",     "vdhUpdate",   "vdhPlay"
 class Bridge : public test::SandboxTest {
  protected:
   Bridge() {
-    l.settings.server = server.origin();
-    l.http = newHttpClient(l.timings.httpClient());
-    l.timings.statusLimit = 500ms;
-    l.w = &view;
-    l.events = &events;
+    l.setup().settings.server = server.origin();
+    l.setHttp(newHttpClient(l.timings().httpClient()));
+    l.setup().timings.statusLimit = 500ms;
+    l.setPage(Page(&view, &events));
     bindScriptFunctions(l, view);
   }
 
@@ -43,7 +43,7 @@ class Bridge : public test::SandboxTest {
     if (server.hits("/api/launcher") == 0) return;
     test::waitFor([&] {
       for (const auto& s : view.scripts()) {
-        if (s.rfind("window.onDone", 0) == 0) return !l.work.isWorking();
+        if (s.rfind("window.onDone", 0) == 0) return !l.work().isWorking();
       }
       return false;
     });
@@ -103,7 +103,7 @@ TEST_F(Bridge, ArgumentsThatDoNotFitAreRejectedBeforeAnyNativeCall) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(server.hits("/api/launcher"), 0) << "an update run started";
   EXPECT_EQ(server.hits("/api/status"), 0);
-  EXPECT_EQ(l.dados.get().Idioma, "");
+  EXPECT_EQ(l.dados().get().Idioma, "");
   EXPECT_FALSE(box.exists("data/launcher.json"));
   EXPECT_TRUE(browser.runs().empty());
 
@@ -167,7 +167,7 @@ TEST_F(Bridge, InitDescribesTheClientAndTheLanguage) {
   tree.pack("pt", "Core.int", "pt");
   tree.pack("en", "Core.int", "en");
   l.setClientDir(tree.clientRoot());
-  setIdioma(l, "en");
+  setIdioma(l.dados(), l.paths().dataDir, "en");
   auto full = answerValue(view.call("vdhInit", "[]"));
   EXPECT_EQ(full["clientOk"], true);
   EXPECT_EQ(full["client"], tree.clientRoot());
@@ -177,9 +177,9 @@ TEST_F(Bridge, InitDescribesTheClientAndTheLanguage) {
 
 // The page marks a build without release keys and reads "/api/config" only there.
 TEST_F(Bridge, InitSaysWhetherTheBuildHasReleaseKeys) {
-  l.trustedKeys.clear();
+  l.setup().trustedKeys.clear();
   EXPECT_EQ(answerValue(view.call("vdhInit", "[]"))["signedReleases"], false);
-  l.trustedKeys = {"MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE"};
+  l.setup().trustedKeys = {"MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE"};
   EXPECT_EQ(answerValue(view.call("vdhInit", "[]"))["signedReleases"], true);
 }
 
@@ -223,14 +223,14 @@ TEST_F(Bridge, StatusFoldsEveryFailureIntoUnreachable) {
 TEST_F(Bridge, OpenAcceptsOnlyExactHttpPrefixesAndPassesOneArgument) {
   for (const char* bad : {"HTTPS://q4.example/", "Http://q4.example/", "ftp://q4.example/", "",
                           " http://q4.example/", "http:/q4.example/", "javascript:alert(1)"}) {
-    EXPECT_EQ(openURL(l, bad).text, "link inválido") << bad;
+    EXPECT_EQ(openURL(l.platform().desktop, bad).text, "link inválido") << bad;
   }
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(browser.runs().empty());
 
   const std::string odd = "http://q4.example/a b?c=\"d\"&e=$(touch x);f";
-  EXPECT_TRUE(openURL(l, odd).ok());
-  EXPECT_TRUE(openURL(l, "https://q4.example/").ok());
+  EXPECT_TRUE(openURL(l.platform().desktop, odd).ok());
+  EXPECT_TRUE(openURL(l.platform().desktop, "https://q4.example/").ok());
   ASSERT_TRUE(browser.waitForRuns(2));
   std::set<std::vector<std::string>> got;
   for (const auto& run : browser.runs()) {
@@ -245,7 +245,7 @@ TEST_F(Bridge, OpenReportsABrowserThatCannotStart) {
   std::string saved = old ? old : "";
   makeDirs(box.path("nothing"));
   setenv("PATH", box.path("nothing").c_str(), 1);
-  Error e = openURL(l, "https://q4.example/");
+  Error e = openURL(l.platform().desktop, "https://q4.example/");
   setenv("PATH", saved.c_str(), 1);
   EXPECT_TRUE(e.failed());
   EXPECT_NE(e.text, "link inválido");

@@ -50,8 +50,8 @@ std::string bigContent(size_t n) {
 class ExtractTest : public test::SandboxTest {
  protected:
   ExtractTest() : l(platform) {
-    l.events = &events;
-    l.dataDir = box.path("install/Q4Vordhelm");
+    l.setPage(Page(nullptr, &events));
+    l.setup().paths.dataDir = box.path("install/Q4Vordhelm");
   }
 
   // An archive written by Python's zipfile with names exactly as given (no
@@ -76,7 +76,7 @@ class ExtractTest : public test::SandboxTest {
   }
 
   Error extract(const std::string& package, CancelPtr ctx = CancelContext::root()) {
-    return extrairClient(l, ctx, package, box.path("install"));
+    return extrairClient(installContextOf(l, {}), ctx, package, box.path("install"));
   }
 
   // Every file and folder written below the install folder, "/"-separated, the package aside.
@@ -251,7 +251,7 @@ TEST_F(ExtractTest, RefusesPackagesThatCannotBeInstalled) {
     fs::remove_all(toPath(box.path("install")));
     std::string package =
         c.items.empty() ? box.write("install/client.zip", "isto não é zip") : makeZip(c.items);
-    l.settings.sysDir = c.sysDir;
+    l.setup().settings.sysDir = c.sysDir;
     desktop.free = c.free;
     Error e = extract(package);
     EXPECT_EQ(e.text, c.message);
@@ -361,7 +361,7 @@ TEST_F(ExtractTest, CancellingMidFileDeletesThatFileAndKeepsThePackage) {
   std::string package =
       makeZip({{"system/q4.exe", "exe"}, {"Maps/grande.map", bigContent(5 << 20)}});
   auto ctx = CancelContext::root();
-  l.timings.meterGate = std::chrono::milliseconds(0);  // an event after every block
+  l.setup().timings.meterGate = std::chrono::milliseconds(0);  // an event after every block
   // Cancelled once the meter has gone past the second block of the big file.
   events.onEvent = [ctx](const std::string& name, const Json& args) {
     if (name == "onInstall" && args[1].get<int64_t>() > (1 << 20) + 3) ctx->cancel();

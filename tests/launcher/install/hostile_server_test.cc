@@ -72,24 +72,24 @@ class HostileServer : public ::testing::Test {
  protected:
   HostileServer() {
     auto& l = rig.l;
-    l.exeDir = rig.box.path("app");
-    l.dataDir = rig.box.path("data");
-    makeDirs(l.dataDir);
+    l.setup().paths.exeDir = rig.box.path("app");
+    l.setup().paths.dataDir = rig.box.path("data");
+    makeDirs(l.setup().paths.dataDir);
     rig.box.write("client/system/q4.exe", "jogo");
     rig.box.write("client/system/vdh_client.ini", "");
     l.setClientDir(rig.box.path("client"));
-    l.timings.statusLimit = 3000ms;
-    l.timings.manifestLimit = 3000ms;
-    l.timings.downloadRetryPause = 1ms;
-    l.limits.statusBytes = 4096;
-    l.limits.manifestBytes = 64 * 1024;
+    l.setup().timings.statusLimit = 3000ms;
+    l.setup().timings.manifestLimit = 3000ms;
+    l.setup().timings.downloadRetryPause = 1ms;
+    l.setup().limits.statusBytes = 4096;
+    l.setup().limits.manifestBytes = 64 * 1024;
   }
 
   // The last word of an update run against `manifest`.
   Json updateOutcome(const Reply& manifest) {
     rig.server.serve("/api/launcher", manifest);
     rig.log.clear();
-    update(rig.l, false);
+    update(updateContextOf(rig.l), false);
     auto done = rig.log.named("onDone");
     return done.empty() ? Json() : done.back().args;
   }
@@ -155,7 +155,7 @@ TEST_F(HostileServer, ManifestsTooDeepOrTooLargeAreUnreadable) {
   // The install reads the same answer and refuses it the same way.
   rig.server.serve("/api/launcher",
                    Reply::ok(R"({"client":{"path":"p.zip","size":10,"x":)" + nested(100) + "}}"));
-  EXPECT_EQ(instalar(rig.l, CancelContext::root(), rig.box.path("novo"), rig.pageState()).text,
+  EXPECT_EQ(instalar(rig.install(), CancelContext::root(), rig.box.path("novo")).text,
             kUnavailable);
 }
 
@@ -169,7 +169,7 @@ TEST_F(HostileServer, SizeSumsThatWouldWrapMeanNotEnoughSpace) {
                      {"unpacked", kMax},
                      {"sha256", std::string(64, 'a')}}}};
   rig.server.serve("/api/launcher", Reply::ok(manifest.dump()));
-  Error e = instalar(rig.l, CancelContext::root(), rig.box.path("novo"), rig.pageState());
+  Error e = instalar(rig.install(), CancelContext::root(), rig.box.path("novo"));
   EXPECT_TRUE(e.text.starts_with("Espaço insuficiente em ")) << e.text;
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
 }

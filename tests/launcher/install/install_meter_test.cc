@@ -48,7 +48,7 @@ using test::ManualClock;
 
 class MeterTest : public ::testing::Test {
  protected:
-  MeterTest() : l(platform) { l.events = &log; }
+  MeterTest() : l(platform) { l.setPage(Page(nullptr, &log)); }
   struct Ev {
     int64_t feito, total, speed;
   };
@@ -67,7 +67,7 @@ class MeterTest : public ::testing::Test {
 };
 
 TEST_F(MeterTest, GatesEventsButAlwaysSendsTheFirstAndTheFinalValue) {
-  InstallMeter m(l, "baixando", 1000);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", 1000);
   m.add(0);  // first call raises even with nothing counted, at clock zero
   clock.advance(milliseconds(100));
   m.add(100);
@@ -92,14 +92,14 @@ TEST_F(MeterTest, GatesEventsButAlwaysSendsTheFirstAndTheFinalValue) {
 }
 
 TEST_F(MeterTest, StartsFromTheBytesAlreadyHeld) {
-  InstallMeter m(l, "baixando", 1000, 400);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", 1000, 400);
   m.add(1);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].feito, 401);
 }
 
 TEST_F(MeterTest, SpeedWaitsForHalfASecondOfSamplesAndTruncates) {
-  InstallMeter m(l, "baixando", int64_t{1} << 40);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", int64_t{1} << 40);
   m.add(0);
   clock.advance(milliseconds(250));
   m.add(1000);  // oldest sample only 250 ms old
@@ -116,7 +116,7 @@ TEST_F(MeterTest, SpeedWaitsForHalfASecondOfSamplesAndTruncates) {
 }
 
 TEST_F(MeterTest, SpeedAveragesOverTheLastEightSeconds) {
-  InstallMeter m(l, "baixando", int64_t{1} << 40);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", int64_t{1} << 40);
   m.add(0);
   // A slow first minute, then a fast stretch: only the window counts.
   for (int i = 0; i < 60; ++i) {
@@ -132,7 +132,7 @@ TEST_F(MeterTest, SpeedAveragesOverTheLastEightSeconds) {
 }
 
 TEST_F(MeterTest, KeepsTwoSamplesWhenEventsAreFarApart) {
-  InstallMeter m(l, "baixando", int64_t{1} << 40);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", int64_t{1} << 40);
   m.add(0);
   clock.advance(milliseconds(20000));
   m.add(2000);
@@ -143,7 +143,7 @@ TEST_F(MeterTest, KeepsTwoSamplesWhenEventsAreFarApart) {
 }
 
 TEST_F(MeterTest, SpeedTurnsNegativeAfterARestartFromZero) {
-  InstallMeter m(l, "baixando", int64_t{1} << 40, 10000);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", int64_t{1} << 40, 10000);
   m.add(0);
   clock.advance(milliseconds(1000));
   m.feito -= 10000;  // the server ignored Range: counting starts over
@@ -154,7 +154,7 @@ TEST_F(MeterTest, SpeedTurnsNegativeAfterARestartFromZero) {
 }
 
 TEST_F(MeterTest, QuietCallsAllocateNothing) {
-  InstallMeter m(l, "baixando", int64_t{1} << 40);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", int64_t{1} << 40);
   m.add(1);
   allocs = 0;
   countAllocs = true;
@@ -165,7 +165,7 @@ TEST_F(MeterTest, QuietCallsAllocateNothing) {
 }
 
 TEST_F(MeterTest, SampleListStaysShortOverALongRun) {
-  InstallMeter m(l, "baixando", int64_t{1} << 40);
+  InstallMeter m(l.platform().clock, l.timings(), l.page(), "baixando", int64_t{1} << 40);
   // An hour of events every 250 ms; the window must drop old samples, so the
   // speed reflects the current rate and not the average since the start.
   for (int i = 0; i < 4 * 3600; ++i) {

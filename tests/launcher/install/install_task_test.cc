@@ -41,12 +41,12 @@ class InstallFlow : public ::testing::Test {
   InstallFlow() {
     auto& l = rig.l;
     auto& box = rig.box;
-    l.exePath = box.write("app/Vordhelm-Launcher", "#!/bin/sh\n");
-    l.exeDir = box.path("app");
+    l.setup().paths.exePath = box.write("app/Vordhelm-Launcher", "#!/bin/sh\n");
+    l.setup().paths.exeDir = box.path("app");
     box.write("app/launcher.ini", "servidor=" + rig.server.origin() + "\n");
-    l.dataDir = box.path("data");
-    makeDirs(l.dataDir);
-    l.setClientDir(l.exeDir);
+    l.setup().paths.dataDir = box.path("data");
+    makeDirs(l.setup().paths.dataDir);
+    l.setClientDir(l.setup().paths.exeDir);
     makeDirs(box.path("Desktop"));
     setenv("XDG_DESKTOP_DIR", box.path("Desktop").c_str(), 1);
     rig.env.vars["HOME"] = box.path("home");
@@ -62,7 +62,7 @@ class InstallFlow : public ::testing::Test {
     if (!rig.log.named("onInstalled").empty()) {
       test::waitFor([&] { return !rig.log.named("onDone").empty(); });
     }
-    test::waitFor([&] { return !rig.l.work.isWorking(); });
+    test::waitFor([&] { return !rig.l.work().isWorking(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     unsetenv("XDG_DESKTOP_DIR");
   }
@@ -86,7 +86,7 @@ class InstallFlow : public ::testing::Test {
   // Clicks the install button and waits for the install task's own ending.
   std::string install(const std::string& typed) {
     rig.log.clear();
-    EXPECT_EQ(instalarBotao(rig.l, typed, rig.pageState()), "");
+    EXPECT_EQ(instalarBotao(rig.install(), typed), "");
     EXPECT_TRUE(test::waitFor(
         [&] {
           return !rig.log.named("onInstalled").empty() || !rig.log.named("onInstallError").empty();
@@ -100,12 +100,12 @@ class InstallFlow : public ::testing::Test {
   // bytes (where the server stalls) and pauses.
   void pauseAt(int64_t held) {
     rig.log.clear();
-    ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
+    ASSERT_EQ(instalarBotao(rig.install(), folder), "");
     ASSERT_TRUE(test::waitFor([&] {
       auto st = statFile(installed("pacote.zip.part"));
       return st.ok() && st.value.size == held;
     }));
-    cancelarInstalacao(rig.l);
+    cancelarInstalacao(rig.l.work());
   }
 
   std::string installed(const std::string& rel) const { return joinPath(folder, rel); }
@@ -134,12 +134,12 @@ TEST_F(InstallFlow, InstallsTheClientCopiesTheLauncherAndMakesTheShortcut) {
   EXPECT_FALSE(exists(installed("pacote.zip.part.json")));
   EXPECT_TRUE(exists(rig.box.path("Desktop/Q4 Vord Helm.desktop")));
   EXPECT_EQ(rig.l.clientDir(), folder);
-  EXPECT_EQ(rig.l.dados.get().PastaClient, folder);
+  EXPECT_EQ(rig.l.dados().get().PastaClient, folder);
 
   // The ordinary update run follows and finds the new client current.
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onDone").empty(); }));
   EXPECT_EQ(rig.log.named("onDone")[0].args[1], "Seu client está atualizado.");
-  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work().isWorking(); }));
 }
 
 TEST_F(InstallFlow, MentionsTheOldClientBesideTheLauncher) {
@@ -171,15 +171,14 @@ TEST_F(InstallFlow, TheButtonRefusesBadFoldersAndASecondJob) {
        "Essa é a pasta do client antigo. Escolha uma pasta separada para o client novo."},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(instalarBotao(rig.l, c.typed, rig.pageState()), c.message) << c.typed;
+    EXPECT_EQ(instalarBotao(rig.install(), c.typed), c.message) << c.typed;
 
   rig.box.write("antigo/system/vdh_client.ini", "");
   rig.server.serve("/api/launcher", Reply::ok("{}").delayHeaders(std::chrono::milliseconds(300)));
-  EXPECT_EQ(instalarBotao(rig.l, rig.box.path("antigo"), rig.pageState()), "")
+  EXPECT_EQ(instalarBotao(rig.install(), rig.box.path("antigo")), "")
       << "a complete client is fine";
-  EXPECT_EQ(instalarBotao(rig.l, folder, rig.pageState()),
-            "Aguarde: o launcher já está trabalhando.");
-  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+  EXPECT_EQ(instalarBotao(rig.install(), folder), "Aguarde: o launcher já está trabalhando.");
+  EXPECT_TRUE(test::waitFor([&] { return !rig.l.work().isWorking(); }));
   EXPECT_EQ(rig.server.hits("/api/launcher"), 1);
 }
 
@@ -214,7 +213,7 @@ TEST_F(InstallFlow, FailuresBeforeTheDownloadEndTheTaskWithTheirMessage) {
     SCOPED_TRACE(c.name);
     rig.server.serve("/api/launcher", c.manifest);
     EXPECT_EQ(install(c.folder), c.message);
-    EXPECT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !rig.l.work().isWorking(); }));
   }
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
 }
@@ -230,14 +229,15 @@ TEST_F(InstallFlow, PausingKeepsTheBytesAndTheNextClickContinues) {
   rig.server.serve("/download/cliente/pacote.zip",
                    {Reply::ok(zip).stallAt(100000), Reply::ok(zip)});
   ASSERT_NO_FATAL_FAILURE(pauseAt(100000));
-  cancelarInstalacao(rig.l);  // a second press changes nothing
+  cancelarInstalacao(rig.l.work());  // a second press changes nothing
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
   EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
-  EXPECT_FALSE(rig.l.work.isWorking());
+  EXPECT_FALSE(rig.l.work().isWorking());
   EXPECT_TRUE(exists(installed("pacote.zip.part.json")));
   // The folder is remembered before any download.
-  EXPECT_NE(readWholeFile(joinPath(rig.l.dataDir, "launcher.json")).value.find("Q4 Vord Helm"),
-            std::string::npos);
+  EXPECT_NE(
+      readWholeFile(joinPath(rig.l.paths().dataDir, "launcher.json")).value.find("Q4 Vord Helm"),
+      std::string::npos);
 
   ASSERT_EQ(install(folder), "");
   auto reqs = rig.server.requests("/download/cliente/pacote.zip");
@@ -262,11 +262,14 @@ TEST_F(InstallFlow, AnInstallCutShortIsOfferedAgainAndFinishes) {
                 Json{{"size", zip.size()}, {"sha256", test::sha256Hex(zip)}}.dump());
   rig.box.write("jogos/Q4 Vord Helm/system/q4.exe", "metade");
   rig.box.write("jogos/Q4 Vord Helm/system/vdh_client.ini", "[vdh]\n");
-  rig.l.dados.setPastaClient(folder);
-  resolveClient(rig.l);
-  EXPECT_FALSE(temClient(rig.l, folder)) << "a folder with a resume record is unfinished";
+  rig.l.dados().setPastaClient(folder);
+  rig.l.setClientDir(resolvedClient(rig.l.settings(), rig.l.paths().exeDir, rig.l.dados()));
+  EXPECT_FALSE(temClient(rig.l.settings(), folder))
+      << "a folder with a resume record is unfinished";
   EXPECT_EQ(rig.l.clientDir(), "");
-  EXPECT_EQ(pastaSugerida(rig.l), folder) << "the offer comes back with the same folder";
+  EXPECT_EQ(pastaSugerida(rig.l.settings(), rig.l.platform(), rig.l.paths().exeDir, rig.l.dados()),
+            folder)
+      << "the offer comes back with the same folder";
 
   ASSERT_EQ(install(folder), "");
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
@@ -274,7 +277,7 @@ TEST_F(InstallFlow, AnInstallCutShortIsOfferedAgainAndFinishes) {
   EXPECT_TRUE(exists(installed("Vordhelm-Launcher")));
   EXPECT_FALSE(exists(installed("pacote.zip")));
   EXPECT_FALSE(exists(installed("pacote.zip.part.json")));
-  EXPECT_TRUE(temClient(rig.l, folder));
+  EXPECT_TRUE(temClient(rig.l.settings(), folder));
   EXPECT_EQ(rig.l.clientDir(), folder);
 }
 
@@ -282,8 +285,8 @@ TEST_F(InstallFlow, CancellingWhileTheManifestIsFetchedPausesAtTheDownload) {
   rig.server.serve("/api/launcher",
                    Reply::ok(manifestWithClient()).delayHeaders(std::chrono::milliseconds(300)));
   rig.log.clear();
-  ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
-  cancelarInstalacao(rig.l);
+  ASSERT_EQ(instalarBotao(rig.install(), folder), "");
+  cancelarInstalacao(rig.l.work());
   ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onInstallError").empty(); }));
   EXPECT_EQ(rig.log.texts("onInstallError"), std::vector<std::string>{kPausado});
   EXPECT_EQ(rig.server.hits("/download/cliente/pacote.zip"), 0);
@@ -310,7 +313,7 @@ TEST_F(InstallFlow, UnpacksWhileThePackageArrivesAndPlacesItOnlyOnceVerified) {
   rig.server.serve("/download/cliente/pacote.zip",
                    Reply::ok(zip).stallAt(directory, std::chrono::milliseconds(1500)));
   rig.log.clear();
-  ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
+  ASSERT_EQ(instalarBotao(rig.install(), folder), "");
   const std::string staging = stagingFolderOf(folder);
   EXPECT_TRUE(test::waitFor([&] { return filesIn(staging).size() == 3; }))
       << "q4.exe, vdh_client.ini and Vordhelm.map are unpacked before the package is whole";
@@ -396,7 +399,7 @@ TEST_F(InstallFlow, ResumesWhateverTheServerOrThePackagesToolDoes) {
     EXPECT_EQ(readWholeFile(installed("system/q4.exe")).value, test::packageBytes(200 * 1024));
     EXPECT_EQ(readWholeFile(installed("maps/Vordhelm.map")).value, test::packageBytes(90 * 1024));
     EXPECT_FALSE(exists(stagingFolderOf(folder)));
-    test::waitFor([&] { return !rig.l.work.isWorking(); });
+    test::waitFor([&] { return !rig.l.work().isWorking(); });
     removeTree(folder);
   }
 }
@@ -499,9 +502,9 @@ TEST_F(InstallFlow, WhatWasUnpackedBeforeTheServerStartedOverIsDropped) {
                         .stallAt(directory)
                         .cutAfter(directory + 1),
                     Reply::ok(zip).ignoreRange()});
-  rig.l.timings.packageStall = std::chrono::milliseconds(60000);  // the test ends the stall
+  rig.l.setup().timings.packageStall = std::chrono::milliseconds(60000);  // the test ends the stall
   rig.log.clear();
-  ASSERT_EQ(instalarBotao(rig.l, folder, rig.pageState()), "");
+  ASSERT_EQ(instalarBotao(rig.install(), folder), "");
   ASSERT_TRUE(test::waitFor([&] { return filesIn(stagingFolderOf(folder)).size() == 3; }))
       << "the forged executable was staged";
   rig.server.release();
@@ -582,7 +585,7 @@ TEST_F(InstallFlow, ALauncherCopyTheDiskRefusesLeavesAnInstallTheNextClickFinish
     }
     EXPECT_TRUE(rig.log.named("onInstalled").empty());
     EXPECT_TRUE(exists(installed("pacote.zip.part.json"))) << "the install stays unfinished";
-    EXPECT_FALSE(temClient(rig.l, folder));
+    EXPECT_FALSE(temClient(rig.l.settings(), folder));
     EXPECT_TRUE(exists(installed("pacote.zip")));
     EXPECT_FALSE(exists(installed("Vordhelm-Launcher.tmp")));
     EXPECT_FALSE(exists(installed("launcher.ini.tmp")));
@@ -597,9 +600,9 @@ TEST_F(InstallFlow, ALauncherCopyTheDiskRefusesLeavesAnInstallTheNextClickFinish
     EXPECT_TRUE(readWholeFile(installed("launcher.ini"))
                     .value.starts_with("servidor=" + rig.server.origin() + "\r\n"));
     EXPECT_FALSE(exists(installed("pacote.zip")));
-    EXPECT_TRUE(temClient(rig.l, folder));
+    EXPECT_TRUE(temClient(rig.l.settings(), folder));
     ASSERT_TRUE(test::waitFor([&] { return !rig.log.named("onDone").empty(); }));
-    ASSERT_TRUE(test::waitFor([&] { return !rig.l.work.isWorking(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !rig.l.work().isWorking(); }));
     removeTree(folder);
     removeFile(rig.box.path("Desktop/Q4 Vord Helm.desktop"));
   }

@@ -49,7 +49,7 @@ class PackageDownload : public ::testing::Test {
   }
 
   Error run(const CancelPtr& ctx = CancelContext::root()) {
-    return baixarClient(rig.l, ctx, P, pkg);
+    return baixarClient(rig.install(), ctx, P, pkg);
   }
 
   void expectInstalled() {
@@ -224,7 +224,7 @@ TEST_F(PackageDownload, AHashMismatchDiscardsTheBytesButKeepsTheRecord) {
 
 TEST_F(PackageDownload, A416DeletesThePartialFileAndAsksForEverything) {
   holdBytes(1000);
-  rig.l.timings.packageBackoffStep = milliseconds(1000);
+  rig.l.setup().timings.packageBackoffStep = milliseconds(1000);
   rig.server.serve(url(), {Reply::withStatus(416), Reply::ok(body)});
   ASSERT_TRUE(run().ok());
   expectInstalled();
@@ -300,7 +300,7 @@ TEST_F(PackageDownload, ABodyPastThePackageSizeIsNotWritten) {
 }
 
 TEST_F(PackageDownload, AStalledConnectionIsCutAndResumed) {
-  rig.l.timings.packageStall = milliseconds(300);
+  rig.l.setup().timings.packageStall = milliseconds(300);
   rig.server.serve(url(), {Reply::ok(body).stallAt(64000), Reply::ok(body)});
   ASSERT_TRUE(run().ok());
   expectInstalled();
@@ -309,7 +309,7 @@ TEST_F(PackageDownload, AStalledConnectionIsCutAndResumed) {
 }
 
 TEST_F(PackageDownload, ASlowButSteadyConnectionIsNotCut) {
-  rig.l.timings.packageStall = milliseconds(300);
+  rig.l.setup().timings.packageStall = milliseconds(300);
   rig.server.serve(url(), Reply::ok(body).drip(64 * 1024, milliseconds(150)));
   ASSERT_TRUE(run().ok());
   expectInstalled();
@@ -318,7 +318,7 @@ TEST_F(PackageDownload, ASlowButSteadyConnectionIsNotCut) {
 
 TEST_F(PackageDownload, NineFailuresWithoutABytesEndItAfterGrowingWaits) {
   const auto step = milliseconds(25);
-  rig.l.timings.packageBackoffStep = step;
+  rig.l.setup().timings.packageBackoffStep = step;
   rig.server.serve(url(), Reply::withStatus(503));
   EXPECT_EQ(run().text, kCaiu);
   auto reqs = rig.server.requests(url());
@@ -341,7 +341,7 @@ TEST_F(PackageDownload, OneByteBetweenFailuresStartsTheCountAgain) {
 }
 
 TEST_F(PackageDownload, CancellingDuringAWaitReturnsAtOnce) {
-  rig.l.timings.packageBackoffStep = milliseconds(20000);
+  rig.l.setup().timings.packageBackoffStep = milliseconds(20000);
   rig.server.serve(url(), Reply::withStatus(503));
   auto ctx = CancelContext::root();
   auto result = std::async(std::launch::async, [&] { return run(ctx); });
@@ -396,7 +396,7 @@ TEST_F(PackageDownload, UnknownFreeSpaceSkipsTheCheck) {
 }
 
 TEST_F(PackageDownload, AnAddressThatCannotBeRequestedIsFinal) {
-  rig.l.settings.server = "q4vordhelm.com.br";
+  rig.l.setup().settings.server = "q4vordhelm.com.br";
   EXPECT_EQ(run().text, "Endereço do servidor inválido no launcher.ini.");
 }
 

@@ -22,14 +22,14 @@ class StallRule : public ::testing::Test {
  protected:
   StallRule() {
     auto& l = rig.l;
-    l.dataDir = rig.box.path("data");
-    makeDirs(l.dataDir);
+    l.setup().paths.dataDir = rig.box.path("data");
+    makeDirs(l.setup().paths.dataDir);
     rig.box.write("client/system/q4.exe", "jogo");
     rig.box.write("client/system/vdh_client.ini", "");
     l.setClientDir(rig.box.path("client"));
-    l.timings.downloadStall = 400ms;
-    l.timings.packageStall = 400ms;
-    l.timings.downloadRetryPause = 1ms;
+    l.setup().timings.downloadStall = 400ms;
+    l.setup().timings.packageStall = 400ms;
+    l.setup().timings.downloadRetryPause = 1ms;
   }
   ~StallRule() override { rig.server.release(); }
 
@@ -43,7 +43,7 @@ class StallRule : public ::testing::Test {
     r.body = content;
     rig.server.serve("/atualizacoes/a.u", r);
     rig.log.clear();
-    auto run = std::async(std::launch::async, [&] { update(rig.l, false); });
+    auto run = std::async(std::launch::async, [&] { update(updateContextOf(rig.l), false); });
     if (run.wait_for(15s) != std::future_status::ready) {
       rig.server.release();
       run.wait();
@@ -72,7 +72,7 @@ TEST_F(StallRule, FileDownloadsThatStallOrTrickleFailAndEndTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(updateWith(c.reply), c.outcome);
-    EXPECT_FALSE(rig.l.work.isWorking());
+    EXPECT_FALSE(rig.l.work().isWorking());
   }
   EXPECT_FALSE(exists(rig.box.path("client/a.u.part")));
 }
@@ -87,8 +87,9 @@ TEST_F(StallRule, APackageChunkThatTricklesIsCutAndResumed) {
                    {Reply::ok(body).drip(1, 50ms), Reply::ok(body)});
   const std::string package = rig.box.path("inst/pacote.zip");
   makeDirs(parentDir(package));
-  auto run = std::async(std::launch::async,
-                        [&] { return baixarClient(rig.l, CancelContext::root(), package, pkg); });
+  auto run = std::async(std::launch::async, [&] {
+    return baixarClient(rig.install(), CancelContext::root(), package, pkg);
+  });
   ASSERT_EQ(run.wait_for(15s), std::future_status::ready) << "the trickle held the chunk";
   EXPECT_TRUE(run.get().ok());
   EXPECT_EQ(readWholeFile(package).value, body);

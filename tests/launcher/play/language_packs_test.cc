@@ -31,22 +31,22 @@ TEST_F(Idioma, OnlyExactLowerCaseEnglishCountsAsEnglish) {
   };
   for (auto c : {Case{"", "pt"}, Case{"pt", "pt"}, Case{"en", "en"}, Case{"EN", "pt"},
                  Case{"fr", "pt"}, Case{"en ", "pt"}}) {
-    l.dados.setIdioma(c.stored);
-    EXPECT_EQ(idioma(l), c.inForce) << "stored '" << c.stored << "'";
+    l.dados().setIdioma(c.stored);
+    EXPECT_EQ(idioma(l.dados()), c.inForce) << "stored '" << c.stored << "'";
   }
 }
 
 TEST_F(Idioma, ChoosingStoresOnlyTheTwoKnownCodes) {
-  EXPECT_EQ(setIdioma(l, "en"), "en");
-  EXPECT_EQ(l.dados.get().Idioma, "en");
+  EXPECT_EQ(setIdioma(l.dados(), l.paths().dataDir, "en"), "en");
+  EXPECT_EQ(l.dados().get().Idioma, "en");
   EXPECT_NE(box.read("data/launcher.json").find("\"en\""), std::string::npos);
 
   for (const char* other : {"EN", "fr", "", "pt "}) {
-    EXPECT_EQ(setIdioma(l, other), "en") << other;
-    EXPECT_EQ(l.dados.get().Idioma, "en") << other;
+    EXPECT_EQ(setIdioma(l.dados(), l.paths().dataDir, other), "en") << other;
+    EXPECT_EQ(l.dados().get().Idioma, "en") << other;
   }
-  EXPECT_EQ(setIdioma(l, "pt"), "pt");
-  EXPECT_EQ(idioma(l), "pt");
+  EXPECT_EQ(setIdioma(l.dados(), l.paths().dataDir, "pt"), "pt");
+  EXPECT_EQ(idioma(l.dados()), "pt");
 }
 
 TEST_F(Idioma, TemArquivoNeedsOneFileSomewhereInTheTree) {
@@ -88,7 +88,8 @@ TEST_F(Idioma, PacksAreAvailableOnlyWithAClientAndBothPacksHoldingFiles) {
     if (c.pt) t.pack("pt", "Core.int", "pt");
     if (c.enFile) t.pack("en", "sub/Core.int", "en");
     if (c.enHollow) makeDirs(t.path("system/vdh_idioma/en/sub/deeper"));
-    EXPECT_EQ(idiomasDisponiveis(t.launcher()), c.available) << c.name;
+    EXPECT_EQ(idiomasDisponiveis(t.launcher().settings(), t.launcher().clientDir()), c.available)
+        << c.name;
   }
 }
 
@@ -99,14 +100,15 @@ TEST_F(Idioma, ApplyingCopiesEachPackFileOverItsTarget) {
   tree.pack("en", "Maps/Intro.map", "en map");
   tree.write("system/Core.int", "live core");
 
-  EXPECT_TRUE(aplicarIdioma(l, "en").ok());
+  EXPECT_TRUE(aplicarIdioma(playContextOf(l), "en").ok());
   EXPECT_EQ(tree.read("system/Core.int"), "en core");
   EXPECT_EQ(tree.read("Maps/Intro.map"), "en map");
   EXPECT_FALSE(tree.exists("system/Core.int.tmp"));
 
-  auto cache = l.cache.snapshot();
+  auto cache = l.cache().snapshot();
   ASSERT_TRUE(cache.count("system\\Core.int"));
-  EXPECT_EQ(cache["system\\Core.int"].Hash, fileHash(tree.path("system/Core.int")).value);
+  EXPECT_EQ(cache["system\\Core.int"].Hash,
+            fileHash(tree.platform().createSha256, tree.path("system/Core.int")).value);
   EXPECT_EQ(cache["system\\Core.int"].Size, 7);
   EXPECT_TRUE(cache.count("Maps\\Intro.map"));
   EXPECT_TRUE(cache.count("system\\vdh_idioma\\en\\Core.int"));
@@ -120,8 +122,8 @@ TEST_F(Idioma, AnotherSystemFolderMovesPacksAndTopLevelTargets) {
   t.pack("pt", "Core.int", "pt core");
   t.pack("en", "Core.int", "en core");
   t.pack("en", "Help/Read.txt", "en help");
-  EXPECT_TRUE(idiomasDisponiveis(t.launcher()));
-  EXPECT_TRUE(aplicarIdioma(t.launcher(), "en").ok());
+  EXPECT_TRUE(idiomasDisponiveis(t.launcher().settings(), t.launcher().clientDir()));
+  EXPECT_TRUE(aplicarIdioma(playContextOf(t.launcher()), "en").ok());
   EXPECT_EQ(t.read("Bin/Core.int"), "en core");
   EXPECT_EQ(t.read("Help/Read.txt"), "en help");
   EXPECT_FALSE(t.exists("system/Core.int"));
@@ -132,8 +134,8 @@ TEST_F(Idioma, SwitchingBackRestoresOnlyWhatThePortuguesePackHas) {
   tree.pack("pt", "Core.int", "pt core");
   tree.pack("en", "Core.int", "en core");
   tree.pack("en", "Extra.int", "en extra");
-  ASSERT_TRUE(aplicarIdioma(l, "en").ok());
-  ASSERT_TRUE(aplicarIdioma(l, "pt").ok());
+  ASSERT_TRUE(aplicarIdioma(playContextOf(l), "en").ok());
+  ASSERT_TRUE(aplicarIdioma(playContextOf(l), "pt").ok());
   EXPECT_EQ(tree.read("system/Core.int"), "pt core");
   EXPECT_EQ(tree.read("system/Extra.int"), "en extra");
 }
@@ -145,7 +147,7 @@ TEST_F(Idioma, ATargetAlreadyInPlaceIsNotCopiedAgain) {
   tree.write("system/Core.int", "same");
   const int64_t old = 1'000'000'000'000'000'000;
   ASSERT_TRUE(setFileTimeNs(tree.path("system/Core.int"), old));
-  EXPECT_TRUE(aplicarIdioma(l, "en").ok());
+  EXPECT_TRUE(aplicarIdioma(playContextOf(l), "en").ok());
   EXPECT_EQ(statFile(tree.path("system/Core.int")).value.mtimeNs, old);
 }
 
@@ -153,8 +155,8 @@ TEST_F(Idioma, NothingIsAppliedWithoutBothPacks) {
   tree.makeClient();
   tree.pack("en", "Core.int", "en core");
   tree.write("system/Core.int", "live");
-  EXPECT_EQ(setIdioma(l, "en"), "en");
-  EXPECT_TRUE(aplicarIdioma(l, "en").ok());
+  EXPECT_EQ(setIdioma(l.dados(), l.paths().dataDir, "en"), "en");
+  EXPECT_TRUE(aplicarIdioma(playContextOf(l), "en").ok());
   EXPECT_EQ(tree.read("system/Core.int"), "live");
 }
 
@@ -168,13 +170,13 @@ TEST_F(Idioma, AFailedCopyStopsTheWalkAndNamesTheTarget) {
   tree.pack("en", "C.int", "en c");
   tree.write("system/B.int/held", "x");
 
-  Error e = aplicarIdioma(l, "en");
+  Error e = aplicarIdioma(playContextOf(l), "en");
   EXPECT_EQ(e.text, kFalha1 + "system\\B.int" + kFalha2);
   EXPECT_EQ(tree.read("system/A.int"), "en a");
   EXPECT_FALSE(tree.exists("system/C.int"));
   EXPECT_FALSE(tree.exists("system/B.int.tmp"));
   EXPECT_TRUE(box.exists("data/arquivos.json"));
-  EXPECT_TRUE(l.cache.snapshot().count("system\\A.int"));
+  EXPECT_TRUE(l.cache().snapshot().count("system\\A.int"));
 }
 
 // A pack comes from the server as any client file does, and may no more
@@ -188,12 +190,14 @@ TEST_F(Idioma, PackFilesNeverReplaceTheLaunchersOwnFiles) {
   };
   const Case cases[] = {
       {"settings of a launcher run from the system folder", "launcher.ini", "system/launcher.ini",
-       [](Launcher& l, ClientTree& t) { l.exeDir = t.path("system"); }},
+       [](Launcher& l, ClientTree& t) { l.setup().paths.exeDir = t.path("system"); }},
       {"the launcher run from the system folder", "Vordhelm-Launcher.exe",
        "system/Vordhelm-Launcher.exe",
-       [](Launcher& l, ClientTree& t) { l.exePath = t.path("system/Vordhelm-Launcher.exe"); }},
+       [](Launcher& l, ClientTree& t) {
+         l.setup().paths.exePath = t.path("system/Vordhelm-Launcher.exe");
+       }},
       {"a data folder inside the client", "Q4Vordhelm/launcher.json", "Q4Vordhelm/launcher.json",
-       [](Launcher& l, ClientTree& t) { l.dataDir = t.path("Q4Vordhelm"); }},
+       [](Launcher& l, ClientTree& t) { l.setup().paths.dataDir = t.path("Q4Vordhelm"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,7 +210,7 @@ TEST_F(Idioma, PackFilesNeverReplaceTheLaunchersOwnFiles) {
     t.pack("pt", "Core.int", "pt core");
     t.pack("en", "Core.int", "en core");
     t.pack("en", c.packRel, "from the pack");
-    EXPECT_TRUE(aplicarIdioma(launcher, "en").ok());
+    EXPECT_TRUE(aplicarIdioma(playContextOf(launcher), "en").ok());
     EXPECT_EQ(t.read(c.target), "the launcher's own");
     EXPECT_EQ(t.read("system/Core.int"), "en core") << "the other pack files still apply";
   }

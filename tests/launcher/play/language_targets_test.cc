@@ -33,7 +33,7 @@ class AlvosIdiomaTest : public test::SandboxTest {
   std::set<std::string> targets(const std::vector<std::string>& paths) {
     std::vector<RemoteFile> files;
     for (const auto& p : paths) files.push_back(RemoteFile{p, 0, ""});
-    return alvosIdioma(l, files);
+    return alvosIdioma(l.settings(), l.clientDir(), files);
   }
 
   Platform platform = vdh::test::testPlatform({});
@@ -68,7 +68,7 @@ TEST_F(AlvosIdiomaTest, WalksBothPackFolders) {
 }
 
 TEST_F(AlvosIdiomaTest, FollowsAnotherSystemFolder) {
-  l.settings.sysDir = "Bin";
+  l.setup().settings.sysDir = "Bin";
   box.write("Bin/vdh_idioma/pt/Core.int", "pt");
   box.write("system/vdh_idioma/pt/Old.int", "not the system folder any more");
   auto got = targets({"bin/vdh_idioma/en/Engine.int", "system/vdh_idioma/en/Other.int"});

@@ -45,9 +45,9 @@ TEST(SortearTela, PicksFromThePoolByTheClock) {
     makeDirs(t.path("system/vdhtelas"));
     for (const auto& n : c.pool) t.write("system/vdhtelas/" + n, n);
     if (c.targetFolder) t.write(kLive, "original");
-    t.launcher().settings.telas = c.on;
+    t.launcher().setup().settings.telas = c.on;
     t.clock().ns = c.clockNs;
-    sortearTela(t.launcher());
+    sortearTela(t.launcher().settings(), t.launcher().clientDir(), t.launcher().platform().clock);
     if (c.expect) {
       EXPECT_EQ(t.read(kLive), c.expect) << c.name;
     } else {
@@ -61,20 +61,20 @@ TEST(SortearTela, MissingPoolLeavesTheTargetAlone) {
   Sandbox box;
   ClientTree t(box);
   t.write(kLive, "original");
-  sortearTela(t.launcher());
+  sortearTela(t.launcher().settings(), t.launcher().clientDir(), t.launcher().platform().clock);
   EXPECT_EQ(t.read(kLive), "original");
 }
 
 TEST(SortearTela, SettingsMoveThePoolAndTheTarget) {
   Sandbox box;
   ClientTree t(box);
-  t.launcher().settings.telasPasta = "Extra/Telas";
-  t.launcher().settings.telasArquivo = "Tex/Live.utx";
+  t.launcher().setup().settings.telasPasta = "Extra/Telas";
+  t.launcher().setup().settings.telasArquivo = "Tex/Live.utx";
   t.write("Extra/Telas/x.utx", "from custom pool");
   t.write("system/vdhtelas/y.utx", "default pool");
   t.write("Tex/Live.utx", "original");
   t.write(kLive, "default live");
-  sortearTela(t.launcher());
+  sortearTela(t.launcher().settings(), t.launcher().clientDir(), t.launcher().platform().clock);
   EXPECT_EQ(t.read("Tex/Live.utx"), "from custom pool");
   EXPECT_EQ(t.read(kLive), "default live");
 }

@@ -49,9 +49,9 @@ class Play : public test::SandboxTest {
 
   // As after an update run that verified the client.
   void setUp(test::ClientTree& t) {
-    t.launcher().w = &view;
-    t.launcher().timings.closeAfterPlay = 150ms;
-    t.launcher().verification.verified(t.clientRoot());
+    t.launcher().setPage(Page(&view, nullptr));
+    t.launcher().setup().timings.closeAfterPlay = 150ms;
+    t.launcher().verification().verified(t.clientRoot());
   }
 
   // A game that notes where it ran and what the live files held when it started.
@@ -81,10 +81,10 @@ TEST_F(Play, StartsTheGameInItsFolderAndClosesTheLauncherShortlyAfter) {
   tree.write("SysTextures/VDHTelas.utx", "old screen");
   tree.pack("pt", "Core.int", "pt core");
   tree.pack("en", "Core.int", "en core");
-  setIdioma(l, "en");
+  setIdioma(l.dados(), l.paths().dataDir, "en");
 
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(play(l), "");
+  EXPECT_EQ(play(playContextOf(l)), "");
   EXPECT_FALSE(view.terminated());
   EXPECT_EQ(gameRan(), tree.path("system") + "\ntela 1\nen core");
   ASSERT_TRUE(test::waitFor([&] { return view.terminated(); }, 2000ms));
@@ -97,21 +97,21 @@ TEST_F(Play, AnotherSystemFolderHoldsTheGame) {
   test::ClientTree t(own, "Bin", {.process = &starter});
   setUp(t);
   makeGame(t, "Bin");
-  EXPECT_EQ(play(t.launcher()), "");
+  EXPECT_EQ(play(playContextOf(t.launcher())), "");
   EXPECT_EQ(gameRan().substr(0, t.path("Bin").size() + 1), t.path("Bin") + "\n");
   EXPECT_TRUE(test::waitFor([&] { return view.terminated(); }, 2000ms));
 }
 
 TEST_F(Play, RefusesWhileBusyOrWithoutAClient) {
   makeGame(tree);
-  ASSERT_TRUE(l.work.tryBegin());
-  EXPECT_EQ(play(l), "Aguarde a atualização terminar.");
-  l.work.end();
+  ASSERT_TRUE(l.work().tryBegin());
+  EXPECT_EQ(play(playContextOf(l)), "Aguarde a atualização terminar.");
+  l.work().end();
 
   l.setClientDir("");
-  EXPECT_EQ(play(l), kNaoInstalado);
+  EXPECT_EQ(play(playContextOf(l)), kNaoInstalado);
   l.setClientDir(box.path("elsewhere"));
-  EXPECT_EQ(play(l), kNaoInstalado);
+  EXPECT_EQ(play(playContextOf(l)), kNaoInstalado);
 
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(box.exists("game-ran"));
@@ -127,13 +127,14 @@ TEST_F(Play, RefusesAClientNoRunVerified) {
     const char* name;
     std::function<void()> arrange;
   } cases[] = {
-      {"nothing verified yet", [&] { l.verification.clear(); }},
-      {"another folder verified", [&] { l.verification.verified(tree.clientRoot() + "/antigo"); }},
+      {"nothing verified yet", [&] { l.verification().clear(); }},
+      {"another folder verified",
+       [&] { l.verification().verified(tree.clientRoot() + "/antigo"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    EXPECT_EQ(play(l), kNotVerified);
+    EXPECT_EQ(play(playContextOf(l)), kNotVerified);
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(box.exists("game-ran"));
@@ -147,9 +148,9 @@ TEST_F(Play, ALanguageThatCannotBeAppliedStopsEverything) {
   tree.pack("pt", "Core.int", "pt core");
   tree.pack("en", "Core.int", "en core");
   tree.write("system/Core.int/held", "");  // nothing can take the target's place
-  setIdioma(l, "en");
+  setIdioma(l.dados(), l.paths().dataDir, "en");
 
-  EXPECT_EQ(play(l),
+  EXPECT_EQ(play(playContextOf(l)),
             "Não foi possível trocar o idioma (system\\Core.int). Feche o jogo, se estiver "
             "aberto, e clique em Jogar de novo.");
   std::this_thread::sleep_for(300ms);
@@ -163,7 +164,7 @@ TEST_F(Play, AGameThatCannotStartLeavesTheLauncherOpen) {
   // An interpreter that does not exist: the system refuses to start it.
   tree.write("system/q4.exe", "#!/nonexistent/interpreter\n");
   chmod(tree.path("system/q4.exe").c_str(), 0755);
-  std::string r = play(l);
+  std::string r = play(playContextOf(l));
   EXPECT_EQ(r.rfind("Não foi possível abrir o jogo: ", 0), 0u) << r;
   EXPECT_GT(r.size(), std::string("Não foi possível abrir o jogo: ").size());
   std::this_thread::sleep_for(300ms);
@@ -192,14 +193,14 @@ TEST_F(Play, AGameThatNeedsElevationIsStartedThroughTheElevatedRequest) {
   ElevatingStarter elevating;
   starter.to = &elevating;
   elevating.declines = true;
-  EXPECT_EQ(play(l),
+  EXPECT_EQ(play(playContextOf(l)),
             "Não foi possível abrir o jogo como administrador: A operação foi cancelada pelo "
             "usuário.");
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(view.terminated());
 
   elevating.declines = false;
-  EXPECT_EQ(play(l), "");
+  EXPECT_EQ(play(playContextOf(l)), "");
   EXPECT_EQ(elevating.elevated.back(), tree.path("system/q4.exe") + "|" + tree.path("system"));
   EXPECT_TRUE(test::waitFor([&] { return view.terminated(); }, 2000ms));
 }

@@ -9,7 +9,7 @@
 #include "base/files.h"
 #include "launcher/session/flush_behind.h"
 #include "ports/event_sink.h"
-#include "ports/sha256.h"
+#include "ports/platform.h"
 #include "support/sandbox.h"
 #include "support/sha256_of.h"
 
@@ -27,7 +27,7 @@ class HashCacheTest : public SandboxTest {
   HashCacheTest() {
     cache.setHasher([this](InFile& in, int64_t size) {
       ++hashed;
-      return fileHash(in, size);
+      return fileHash(osPlatform().createSha256, in, size);
     });
   }
 
@@ -35,23 +35,25 @@ class HashCacheTest : public SandboxTest {
 
   int64_t mtimeOf(const std::string& rel) { return statFile(box.path(rel)).value.mtimeNs; }
 
-  HashCache cache;
+  HashCache cache{osPlatform().createSha256};
   std::atomic<int> hashed{0};
 };
 
 TEST_F(HashCacheTest, FileHashIsLowerCaseHexOfTheContent) {
   box.write("a.dat", "abc");
-  auto h = fileHash(box.path("a.dat"));
+  auto h = fileHash(osPlatform().createSha256, box.path("a.dat"));
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(h.value, kAbcHash);
   // Past the reading block: every block counts, the last short one too.
   const std::string big(3 * 1024 * 1024 + 1, 'q');
-  Sha256 whole;
-  whole.update(big.data(), big.size());
-  EXPECT_EQ(fileHash(box.write("big.dat", big)).value, whole.hexDigest());
-  EXPECT_FALSE(fileHash(box.path("missing")).ok());
+  const auto whole = osPlatform().createSha256();
+  whole->update(big.data(), big.size());
+  EXPECT_EQ(fileHash(osPlatform().createSha256, box.write("big.dat", big)).value,
+            whole->hexDigest());
+  EXPECT_FALSE(fileHash(osPlatform().createSha256, box.path("missing")).ok());
   box.write("dir/x", "1");
-  EXPECT_FALSE(fileHash(box.path("dir")).ok()) << "a folder has no content to hash";
+  EXPECT_FALSE(fileHash(osPlatform().createSha256, box.path("dir")).ok())
+      << "a folder has no content to hash";
 }
 
 TEST_F(HashCacheTest, SecondVerificationOfUnchangedFilesHashesNothing) {
@@ -130,7 +132,7 @@ TEST_F(HashCacheTest, TheRecordedStatusDescribesTheBytesHashed) {
   cache.setHasher([this](InFile& in, int64_t size) {
     ++hashed;
     if (hashed == 1) box.write("grows.dat", "abcxyz");
-    return fileHash(in, size);
+    return fileHash(osPlatform().createSha256, in, size);
   });
   EXPECT_EQ(check("grows.dat").value, kAbcHash);
   EXPECT_EQ(cache.snapshot().at("grows.dat").Size, 3);
@@ -179,7 +181,7 @@ TEST_F(HashCacheTest, LoadsWhatTheFileHolds) {
        {{"a", {0, 0, "h"}}, {"b", {}}, {"c", {}}}},
   };
   for (const auto& c : cases) {
-    HashCache fresh;
+    HashCache fresh{osPlatform().createSha256};
     std::string file = box.write("arquivos.json", c.text);
     fresh.load(file);
     auto got = fresh.snapshot();
@@ -191,7 +193,7 @@ TEST_F(HashCacheTest, LoadsWhatTheFileHolds) {
       EXPECT_EQ(got[key].Hash, e.Hash) << c.text << " " << key;
     }
   }
-  HashCache none;
+  HashCache none{osPlatform().createSha256};
   none.load(box.path("missing.json"));
   EXPECT_TRUE(none.snapshot().empty());
 }
@@ -211,7 +213,7 @@ TEST_F(HashCacheTest, SavesCompactJsonThatLoadsBack) {
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(text.find(": "), std::string::npos);
   EXPECT_EQ(Json::parse(text)["Sys\\a.dat"]["mtime"].get<int64_t>(), 1700000000123456789);
-  HashCache back;
+  HashCache back{osPlatform().createSha256};
   back.load(file);
   auto map = back.snapshot();
   ASSERT_EQ(map.size(), 3u);
@@ -234,7 +236,7 @@ TEST_F(HashCacheTest, EntriesHoldForTheirFolderWhichTravelsBesideThem) {
   EXPECT_EQ(doc[":launcher"], (Json{{"folder", "C:\\Jogos\\Q4"}, {"acceptedVersion", 7}}));
   EXPECT_EQ(doc["Sys\\a.dat"]["hash"], kAbcHash);
 
-  HashCache back;
+  HashCache back{osPlatform().createSha256};
   back.load(file);
   back.useFolder("C:\\Jogos\\Q4");
   EXPECT_EQ(back.snapshot().size(), 1u) << "read back for the same folder";
@@ -244,7 +246,7 @@ TEST_F(HashCacheTest, EntriesHoldForTheirFolderWhichTravelsBesideThem) {
 
   doc[":launcher"] = {{"hash", ""}, {"mtime", 0}, {"size", 0}};
   box.write("arquivos.json", doc.dump());
-  HashCache older;
+  HashCache older{osPlatform().createSha256};
   older.load(file);
   EXPECT_EQ(older.keptNumber("acceptedVersion"), 0);
   EXPECT_EQ(older.snapshot().size(), 1u);
@@ -262,13 +264,13 @@ TEST_F(HashCacheTest, SavesOnlyWhatChangedSinceTheFileWasRead) {
   EXPECT_EQ(box.read("arquivos.json"), "as the last save left it");
   cache.store("b", CacheEntry{3, 4, "g"});
   cache.save(file);
-  HashCache back;
+  HashCache back{osPlatform().createSha256};
   back.load(file);
   EXPECT_EQ(back.snapshot().size(), 2u);
   box.write("arquivos.json", "untouched again");
   cache.save(file);
   EXPECT_EQ(box.read("arquivos.json"), "untouched again");
-  HashCache fresh;  // nothing read yet: the first save writes the file
+  HashCache fresh{osPlatform().createSha256};  // nothing read yet: the first save writes the file
   fresh.save(box.path("new.json"));
   EXPECT_EQ(box.read("new.json"), "{}");
 }
@@ -279,7 +281,7 @@ TEST_F(HashCacheTest, SavesOnlyWhatChangedSinceTheFileWasRead) {
 TEST_F(HashCacheTest, AnEntryIsSavedOnlyOnceItsFileIsFlushed) {
   const std::string file = box.path("arquivos.json");
   auto saved = [&] {
-    HashCache back;
+    HashCache back{osPlatform().createSha256};
     back.load(file);
     return back.snapshot();
   };
@@ -365,7 +367,7 @@ TEST_F(CacheSaveRaceTest, ReaderNeverSeesAPartialFile) {
 
 TEST_F(CacheSaveRaceTest, LastSaveHoldsTheNewestState) {
   saveFromThreeTasks();
-  HashCache back;
+  HashCache back{osPlatform().createSha256};
   back.load(file);
   EXPECT_EQ(back.snapshot().size(), 300u + 90u);
 }

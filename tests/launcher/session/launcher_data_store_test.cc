@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "launcher/client/client_folder.h"
+#include "launcher/session/data_folder.h"
 #include "launcher/session/launcher_data_store.h"
 #include "support/launcher_fixture.h"
 
@@ -66,58 +67,58 @@ TEST(DecodeDados, ReadsTheTwoMembersAndIgnoresTheRest) {
 
 class DadosFileTest : public LauncherTest {
  protected:
-  DadosFileTest() { l.dataDir = box.path("data"); }
+  DadosFileTest() { l.setup().paths.dataDir = box.path("data"); }
 };
 
 TEST_F(DadosFileTest, SaveThenLoadGivesTheSameData) {
-  makeDirs(l.dataDir);
-  l.dados.setIdioma("en");
-  saveDados(l);
+  makeDirs(l.setup().paths.dataDir);
+  l.dados().setIdioma("en");
+  saveDados(l.dados(), l.paths().dataDir);
   EXPECT_EQ(box.read("data/launcher.json"), "{\n  \"idioma\": \"en\"\n}");
-  l.dados.setPastaClient("D:\\Q4 Vord Helm");
-  saveDados(l);
+  l.dados().setPastaClient("D:\\Q4 Vord Helm");
+  saveDados(l.dados(), l.paths().dataDir);
   EXPECT_FALSE(box.exists("data/launcher.json.tmp"));
 #ifndef _WIN32
   auto perms = fs::status(toPath(box.path("data/launcher.json"))).permissions();
   EXPECT_EQ(perms & fs::perms::all, static_cast<fs::perms>(0644));
 #endif
   Launcher other(platform);
-  other.dataDir = l.dataDir;
-  loadDados(other);
-  EXPECT_EQ(other.dados.get().Idioma, "en");
-  EXPECT_EQ(other.dados.get().PastaClient, "D:\\Q4 Vord Helm");
+  other.setup().paths.dataDir = l.setup().paths.dataDir;
+  loadDados(other.dados(), other.paths().dataDir);
+  EXPECT_EQ(other.dados().get().Idioma, "en");
+  EXPECT_EQ(other.dados().get().PastaClient, "D:\\Q4 Vord Helm");
 }
 
 TEST_F(DadosFileTest, MissingOrBrokenFileLoadsEmpty) {
-  l.dados.setIdioma("en");
-  loadDados(l);
-  EXPECT_EQ(l.dados.get().Idioma, "");
+  l.dados().setIdioma("en");
+  loadDados(l.dados(), l.paths().dataDir);
+  EXPECT_EQ(l.dados().get().Idioma, "");
   box.write("data/launcher.json", "{\"idioma\": 5}");
-  loadDados(l);
-  EXPECT_EQ(l.dados.get().Idioma, "");
+  loadDados(l.dados(), l.paths().dataDir);
+  EXPECT_EQ(l.dados().get().Idioma, "");
   box.write("data/launcher.json", "{\"idioma\": \"pt\", ");
-  loadDados(l);
-  EXPECT_EQ(l.dados.get().Idioma, "");
+  loadDados(l.dados(), l.paths().dataDir);
+  EXPECT_EQ(l.dados().get().Idioma, "");
 }
 
 TEST_F(DadosFileTest, SaveIntoAMissingFolderLeavesNothing) {
-  l.dados.setIdioma("pt");
-  saveDados(l);
+  l.dados().setIdioma("pt");
+  saveDados(l.dados(), l.paths().dataDir);
   EXPECT_FALSE(box.exists("data"));
 }
 
 TEST_F(DadosFileTest, OverlappingSavesAlwaysLeaveAWholeFile) {
-  makeDirs(l.dataDir);
+  makeDirs(l.setup().paths.dataDir);
   auto saver = [this](const char* idioma) {
     for (int i = 0; i < 100; ++i) {
-      l.dados.setIdioma(idioma);
-      saveDados(l);
+      l.dados().setIdioma(idioma);
+      saveDados(l.dados(), l.paths().dataDir);
     }
   };
   std::thread a(saver, "pt");
   std::thread b(saver, "en");
   for (int i = 0; i < 100; ++i) {
-    auto text = readWholeFile(dadosPath(l));
+    auto text = readWholeFile(launcherDataFile(l.paths().dataDir));
     if (text.ok()) {
       auto idioma = decodeDados(text.value).Idioma;
       EXPECT_TRUE(idioma == "pt" || idioma == "en") << text.value;
@@ -125,7 +126,7 @@ TEST_F(DadosFileTest, OverlappingSavesAlwaysLeaveAWholeFile) {
   }
   a.join();
   b.join();
-  EXPECT_EQ(box.read("data/launcher.json"), encodeDados(l.dados.get()));
+  EXPECT_EQ(box.read("data/launcher.json"), encodeDados(l.dados().get()));
   EXPECT_FALSE(box.exists("data/launcher.json.tmp"));
 }
 
@@ -175,12 +176,12 @@ TEST_F(ClientTest, RecognisesAClientByExecutableAndMarker) {
         box.write(folder + "/" + f, "x");
       }
     }
-    l.settings.sysDir = c.sysDir;
-    l.exeDir = box.path(folder);
-    EXPECT_EQ(temClient(l, box.path(folder)), c.client) << c.name;
-    EXPECT_EQ(temClientAntigo(l), c.oldClient) << c.name;
+    l.setup().settings.sysDir = c.sysDir;
+    l.setup().paths.exeDir = box.path(folder);
+    EXPECT_EQ(temClient(l.settings(), box.path(folder)), c.client) << c.name;
+    EXPECT_EQ(temClientAntigo(l.settings(), l.paths().exeDir), c.oldClient) << c.name;
   }
-  EXPECT_FALSE(temClient(l, ""));
+  EXPECT_FALSE(temClient(l.settings(), ""));
 }
 
 TEST_F(ClientTest, ResolveClientTakesTheFirstThatApplies) {
@@ -189,40 +190,42 @@ TEST_F(ClientTest, ResolveClientTakesTheFirstThatApplies) {
   std::string empty = box.path("vazio");
   makeDirs(empty);
 
-  l.exeDir = beside;
-  l.dados.setPastaClient(saved);
-  l.settings.iniClient = box.path("nao-existe");
-  resolveClient(l);
+  l.setup().paths.exeDir = beside;
+  l.dados().setPastaClient(saved);
+  l.setup().settings.iniClient = box.path("nao-existe");
+  l.setClientDir(resolvedClient(l.settings(), l.paths().exeDir, l.dados()));
   EXPECT_EQ(l.clientDir(), box.path("nao-existe"));
-  EXPECT_FALSE(clientOk(l));
+  EXPECT_FALSE(temClient(l.settings(), l.clientDir()));
 
-  l.settings.iniClient.clear();
-  resolveClient(l);
+  l.setup().settings.iniClient.clear();
+  l.setClientDir(resolvedClient(l.settings(), l.paths().exeDir, l.dados()));
   EXPECT_EQ(l.clientDir(), beside);
-  EXPECT_TRUE(clientOk(l));
+  EXPECT_TRUE(temClient(l.settings(), l.clientDir()));
 
-  l.exeDir = empty;
-  resolveClient(l);
+  l.setup().paths.exeDir = empty;
+  l.setClientDir(resolvedClient(l.settings(), l.paths().exeDir, l.dados()));
   EXPECT_EQ(l.clientDir(), saved);
 
-  l.dados.setPastaClient(empty);
-  resolveClient(l);
+  l.dados().setPastaClient(empty);
+  l.setClientDir(resolvedClient(l.settings(), l.paths().exeDir, l.dados()));
   EXPECT_EQ(l.clientDir(), "");
-  EXPECT_FALSE(clientOk(l));
+  EXPECT_FALSE(temClient(l.settings(), l.clientDir()));
 }
 
 TEST_F(ClientTest, PastaSugeridaPrefersAnUnfinishedSavedFolder) {
   platform.pathStyle = PathStyle::Windows;
-  l.exeDir = "D:\\Jogos\\Launcher";
-  l.settings.instalarEm = "E:\\Do ini";
-  l.dados.setPastaClient(box.path("interrompida"));
-  EXPECT_EQ(pastaSugerida(l), box.path("interrompida"));
+  l.setup().paths.exeDir = "D:\\Jogos\\Launcher";
+  l.setup().settings.instalarEm = "E:\\Do ini";
+  l.dados().setPastaClient(box.path("interrompida"));
+  EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()),
+            box.path("interrompida"));
 
-  l.dados.setPastaClient(client("terminada"));
-  EXPECT_EQ(pastaSugerida(l), "E:\\Do ini");
+  l.dados().setPastaClient(client("terminada"));
+  EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()), "E:\\Do ini");
 
-  l.settings.instalarEm.clear();
-  EXPECT_EQ(pastaSugerida(l), "D:\\Q4 Vord Helm");
+  l.setup().settings.instalarEm.clear();
+  EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()),
+            "D:\\Q4 Vord Helm");
 }
 
 TEST_F(ClientTest, PastaSugeridaWindowsDriveRule) {
@@ -245,8 +248,9 @@ TEST_F(ClientTest, PastaSugeridaWindowsDriveRule) {
   for (const auto& c : cases) {
     env.vars.clear();
     if (c.systemDrive) env.vars["SystemDrive"] = *c.systemDrive;
-    l.exeDir = c.exeDir;
-    EXPECT_EQ(pastaSugerida(l), c.want) << c.exeDir;
+    l.setup().paths.exeDir = c.exeDir;
+    EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()), c.want)
+        << c.exeDir;
   }
 }
 
@@ -255,11 +259,13 @@ TEST_F(ClientTest, PastaSugeridaHomeRule) {
   GTEST_SKIP() << "POSIX paths";
 #endif
   platform.pathStyle = PathStyle::Posix;
-  l.exeDir = "/opt/q4/launcher";
+  l.setup().paths.exeDir = "/opt/q4/launcher";
   env.vars["HOME"] = "/home/jogador";
-  EXPECT_EQ(pastaSugerida(l), "/home/jogador/Q4 Vord Helm");
+  EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()),
+            "/home/jogador/Q4 Vord Helm");
   env.vars["HOME"] = "";
-  EXPECT_EQ(pastaSugerida(l), "/opt/q4/Q4 Vord Helm");
+  EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()),
+            "/opt/q4/Q4 Vord Helm");
 }
 
 }  // namespace

@@ -90,11 +90,11 @@ TEST(NamesOwnFile, EndsAPathAtItsFirstNulAsTheSystemOpensIt) {
 class OwnFilesOfLauncher : public test::LauncherTest {};
 
 TEST_F(OwnFilesOfLauncher, NamesTheExecutableItsSideFilesTheIniAndTheDataFolder) {
-  l.exePath = box.path("launcher/Vordhelm-Launcher");
-  l.exeDir = box.path("launcher");
-  l.dataDir = box.path("cliente/Q4Vordhelm");
+  l.setup().paths.exePath = box.path("launcher/Vordhelm-Launcher");
+  l.setup().paths.exeDir = box.path("launcher");
+  l.setup().paths.dataDir = box.path("cliente/Q4Vordhelm");
   const std::string client = box.path("cliente");
-  const OwnFiles own = ownFilesOf(l, client);
+  const OwnFiles own = ownFilesOf(l.paths(), l.platform().launcherCopyName, client);
   for (const char* rel : {"launcher/Vordhelm-Launcher", "launcher/Vordhelm-Launcher.new",
                           "launcher/Vordhelm-Launcher.old", "launcher/launcher.ini",
                           "cliente/launcher.ini", "cliente/Vordhelm-Launcher.exe.old",

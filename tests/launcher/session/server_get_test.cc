@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/session/timings.h"
+#include "platform/linux/http_curl.h"
 #include "support/test_server.h"
 
 namespace vdh {

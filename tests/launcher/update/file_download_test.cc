@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "launcher/session/launcher.h"
+#include "platform/linux/http_curl.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
 #include "support/sha256_of.h"
@@ -31,9 +32,9 @@ const std::string kAbc = "abc";
 class DownloadTest : public test::SandboxTest {
  protected:
   DownloadTest() : l(platform) {
-    l.timings.downloadRetryPause = 40ms;
-    l.settings.server = server.origin();
-    l.http = newHttpClient(l.timings.httpClient());
+    l.setup().timings.downloadRetryPause = 40ms;
+    l.setup().settings.server = server.origin();
+    l.setHttp(newHttpClient(l.timings().httpClient()));
     l.setClientDir(box.path("client"));
   }
 
@@ -42,12 +43,12 @@ class DownloadTest : public test::SandboxTest {
   Error fetch(const std::string& path, const std::string& sha) {
     std::string rel = path;
     for (auto& c : rel) c = c == '/' ? '\\' : c;
-    return download(l, path, sha, dest(path), rel, progress());
+    return download(updateContextOf(l), path, sha, dest(path), rel, progress());
   }
 
   Error once(const std::string& path, const std::string& sha) {
-    return downloadOnce(l, server.url("/atualizacoes/" + path), path, sha, progress(), dest(path),
-                        path);
+    return downloadOnce(updateContextOf(l), server.url("/atualizacoes/" + path), path, sha,
+                        progress(), dest(path), path);
   }
 
   DownloadProgress progress() {
@@ -73,7 +74,7 @@ TEST_F(DownloadTest, PlacesTheFileAndRecordsItUnderTheLowerCaseHash) {
   EXPECT_EQ(box.read("client/System/Deep/Core.u"), kAbc);
   EXPECT_FALSE(box.exists("client/System/Deep/Core.u.part"));
   EXPECT_EQ(reported, std::vector<int64_t>{3});
-  auto cache = l.cache.snapshot();
+  auto cache = l.cache().snapshot();
   ASSERT_EQ(cache.count("System\\Deep\\Core.u"), 1u);
   const auto& entry = cache["System\\Deep\\Core.u"];
   EXPECT_EQ(entry.Hash, sha256Of(kAbc));
@@ -85,8 +86,8 @@ TEST_F(DownloadTest, PlacesTheFileAndRecordsItUnderTheLowerCaseHash) {
 
 TEST_F(DownloadTest, AsksForTheEscapedManifestPath) {
   server.serve("/atualizacoes/Sys Textures/Été.utx", Reply::ok(kAbc));
-  auto err = download(l, "Sys Textures\\Été.utx", sha256Of(kAbc), dest("Sys Textures/Été.utx"),
-                      "Sys Textures\\Été.utx", progress());
+  auto err = download(updateContextOf(l), "Sys Textures\\Été.utx", sha256Of(kAbc),
+                      dest("Sys Textures/Été.utx"), "Sys Textures\\Été.utx", progress());
   ASSERT_TRUE(err.ok()) << err.text;
   auto reqs = server.requests("/atualizacoes/Sys Textures/Été.utx");
   ASSERT_EQ(reqs.size(), 1u);
@@ -108,10 +109,10 @@ TEST_F(DownloadTest, StreamsLargeFilesInChunksOfAtMost256KiB) {
 
 TEST_F(DownloadTest, RecordsNothingWhenNotAsked) {
   server.serve("/launcher/l.exe", Reply::ok(kAbc));
-  ASSERT_TRUE(downloadOnce(l, server.url("/launcher/l.exe"), "l.exe", sha256Of(kAbc), {},
-                           dest("l.exe"), std::nullopt)
+  ASSERT_TRUE(downloadOnce(updateContextOf(l), server.url("/launcher/l.exe"), "l.exe",
+                           sha256Of(kAbc), {}, dest("l.exe"), std::nullopt)
                   .ok());
-  EXPECT_TRUE(l.cache.snapshot().empty());
+  EXPECT_TRUE(l.cache().snapshot().empty());
   EXPECT_EQ(box.read("client/l.exe"), kAbc);
 }
 
@@ -137,7 +138,7 @@ TEST_F(DownloadTest, NotFoundIsTriedThreeTimesWithAPauseAfterEach) {
   EXPECT_EQ(err.text, "Falha ao baixar System/gone.u. Verifique sua internet e tente de novo.");
   auto reqs = server.requests("/atualizacoes/System/gone.u");
   ASSERT_EQ(reqs.size(), 3u);
-  const auto pause = l.timings.downloadRetryPause;
+  const auto pause = l.setup().timings.downloadRetryPause;
   EXPECT_GE(reqs[1].at - reqs[0].at, pause);
   EXPECT_GE(reqs[2].at - reqs[1].at, pause);
   EXPECT_GE(end - reqs[2].at, pause) << "the third failure is followed by a pause too";
@@ -153,7 +154,7 @@ TEST_F(DownloadTest, WrongBytesRiseAndFallOnEachOfThreeAttempts) {
   EXPECT_EQ(reported, (std::vector<int64_t>{3, -3, 3, -3, 3, -3}));
   EXPECT_EQ(box.read("client/a.dat"), "old content");
   EXPECT_FALSE(box.exists("client/a.dat.part"));
-  EXPECT_TRUE(l.cache.snapshot().empty());
+  EXPECT_TRUE(l.cache().snapshot().empty());
 }
 
 TEST_F(DownloadTest, SucceedsOnALaterAttempt) {
@@ -219,7 +220,7 @@ TEST_F(DownloadTest, EachFailureHasItsMessage) {
     if (!isDir(dest("a.dat.part"))) {
       EXPECT_FALSE(exists(dest("a.dat.part")));
     }
-    EXPECT_TRUE(l.cache.snapshot().empty());
+    EXPECT_TRUE(l.cache().snapshot().empty());
     std::error_code ec;
     fs::remove_all(toPath(box.path("client")), ec);
   }

@@ -14,14 +14,14 @@ namespace {
 class InfoInstalacaoTest : public test::SandboxTest {
  protected:
   InfoInstalacaoTest() : l(platform) {
-    l.exeDir = box.path("launcher");
-    l.settings.instalarEm = box.path("Jogos/Q4 Vord Helm");
+    l.setup().paths.exeDir = box.path("launcher");
+    l.setup().settings.instalarEm = box.path("Jogos/Q4 Vord Helm");
   }
 
   Json offer(std::optional<ClientPkg> client) {
     Manifest m;
     m.Client = std::move(client);
-    return infoInstalacao(l, &m);
+    return infoInstalacao(updateContextOf(l), &m);
   }
 
   Platform platform = vdh::test::testPlatform({});
@@ -55,8 +55,9 @@ TEST_F(InfoInstalacaoTest, BuildsThePageOrThePackageCase) {
     Json got = offer(c.client);
     ASSERT_TRUE(got.contains("antigo")) << c.name;
     ASSERT_TRUE(got.contains("pasta")) << c.name;
-    EXPECT_EQ(got["antigo"], temClientAntigo(l)) << c.name;
-    EXPECT_EQ(got["pasta"], pastaSugerida(l)) << c.name;
+    EXPECT_EQ(got["antigo"], temClientAntigo(l.settings(), l.paths().exeDir)) << c.name;
+    EXPECT_EQ(got["pasta"], pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()))
+        << c.name;
     got.erase("antigo");
     got.erase("pasta");
     EXPECT_EQ(got.dump(), c.want) << c.name;
@@ -65,7 +66,7 @@ TEST_F(InfoInstalacaoTest, BuildsThePageOrThePackageCase) {
 
 TEST_F(InfoInstalacaoTest, WithoutManifestOnlyTheFixedKeys) {
   box.write("launcher/system/q4.exe", "old client");
-  Json got = infoInstalacao(l, nullptr);
+  Json got = infoInstalacao(updateContextOf(l), nullptr);
   EXPECT_EQ(got.size(), 3u);
   EXPECT_EQ(got["disponivel"], false);
   EXPECT_EQ(got["antigo"], true);

@@ -12,6 +12,7 @@
 #include "launcher/session/download_rule.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/update_run.h"
+#include "platform/linux/http_curl.h"
 #include "ports/http_cap.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
@@ -36,7 +37,7 @@ std::string fileName(int i) {
 
 class ParallelUpdateTest : public test::UpdateFixture {
  protected:
-  ParallelUpdateTest() { l.timings.manifestLimit = 2000ms; }
+  ParallelUpdateTest() { l.setup().timings.manifestLimit = 2000ms; }
 
   // `count` files the client lacks, each `size` bytes, served by `reply`.
   std::vector<std::string> publishMissing(int count, size_t size,
@@ -74,7 +75,7 @@ TEST_F(ParallelUpdateTest, StartsAsManyAtOnceAsConfiguredNumberedInStartOrder) {
   const Case cases[] = {{1, 5, 1}, {4, 10, 4}, {16, 6, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.downloads);
-    l.settings.downloads = c.downloads;
+    l.setup().settings.downloads = c.downloads;
     std::error_code ec;
     fs::remove_all(toPath(box.path("client/Maps")), ec);
     // Every answer holds back after its first bytes for a while.
@@ -82,7 +83,7 @@ TEST_F(ParallelUpdateTest, StartsAsManyAtOnceAsConfiguredNumberedInStartOrder) {
                    [](const std::string& s) { return Reply::ok(s).stallAt(8, 300ms); });
     events.clear();
     const int hitsBefore = fileHits();
-    std::thread run([this] { update(l, false); });
+    std::thread run([this] { update(updateContextOf(l), false); });
     EXPECT_TRUE(server.waitForStalls(c.atOnce));
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(fileHits() - hitsBefore, c.atOnce) << "no more than the count start";
@@ -107,13 +108,13 @@ TEST_F(ParallelUpdateTest, StartsAsManyAtOnceAsConfiguredNumberedInStartOrder) {
 // The page hears the sum over every file, at most once per gate plus the last,
 // with the count under way while there are several.
 TEST_F(ParallelUpdateTest, ProgressIsTheSumThinnedToTheGate) {
-  l.settings.downloads = 4;
-  l.timings.downloadGate = 100ms;
+  l.setup().settings.downloads = 4;
+  l.setup().timings.downloadGate = 100ms;
   const size_t size = 64 * 1024;
   // Slow enough that the pass lasts several gates, delivering many small pieces.
   auto contents =
       publishMissing(8, size, [](const std::string& s) { return Reply::ok(s).drip(4096, 15ms); });
-  update(l, false);
+  update(updateContextOf(l), false);
   ASSERT_EQ(events.lines().back(),
             ev("onDone", true, "Atualização concluída: 8 arquivo(s) atualizados."));
   for (int i = 0; i < 8; ++i)
@@ -147,14 +148,14 @@ TEST_F(ParallelUpdateTest, ProgressIsTheSumThinnedToTheGate) {
 // starts, and the run ends at once with file 1's message. File 0, finished
 // before, stays in place and in the cache.
 TEST_F(ParallelUpdateTest, FailureCancelsTheFilesUnderWayAndStartsNoOther) {
-  l.settings.downloads = 4;
+  l.setup().settings.downloads = 4;
   auto contents =
       publishMissing(6, 4096, [](const std::string& s) { return Reply::ok(s).stallAt(1000); });
   server.serve("/atualizacoes/" + fileName(0), Reply::ok(contents[0]));
   server.serve("/atualizacoes/" + fileName(1),
                {Reply::ok("x").delayHeaders(300ms), Reply::withStatus(404)});
   const auto started = Clock::now();
-  update(l, false);
+  update(updateContextOf(l), false);
   EXPECT_LT(Clock::now() - started, 3s) << "stalled downloads do not hold the run";
 
   EXPECT_EQ(events.lines().back(),
@@ -163,7 +164,7 @@ TEST_F(ParallelUpdateTest, FailureCancelsTheFilesUnderWayAndStartsNoOther) {
   EXPECT_EQ(server.hits("/atualizacoes/" + fileName(1)), 3);
   EXPECT_EQ(server.hits("/atualizacoes/" + fileName(5)), 0);
   EXPECT_EQ(box.read("client/" + fileName(0)), contents[0]);
-  EXPECT_EQ(l.cache.snapshot().count("Maps\\f00.unr"), 1u);
+  EXPECT_EQ(l.cache().snapshot().count("Maps\\f00.unr"), 1u);
   for (int i = 1; i < 6; ++i) {
     EXPECT_FALSE(box.exists("client/" + fileName(i))) << i;
     EXPECT_FALSE(box.exists("client/" + fileName(i) + ".part")) << i;
@@ -176,14 +177,14 @@ TEST_F(ParallelUpdateTest, FailureCancelsTheFilesUnderWayAndStartsNoOther) {
 // A manifest naming one file twice: the second waits for the first instead of
 // writing into the same side file, so neither attempt is spoiled.
 TEST_F(ParallelUpdateTest, SameFileTwiceIsFetchedInTurn) {
-  l.settings.downloads = 4;
+  l.setup().settings.downloads = 4;
   const std::string content(16 * 1024, 'd');
   Json entry = {{"path", "Maps/dup.unr"}, {"size", 16 * 1024}, {"sha256", sha256Of(content)}};
   Json other = {{"path", "Maps/other.unr"}, {"size", 1}, {"sha256", sha256Of("o")}};
   server.serve("/api/launcher", Reply::ok(Json{{"files", {entry, entry, other}}}.dump()));
   server.serve("/atualizacoes/Maps/dup.unr", Reply::ok(content).drip(2048, 20ms));
   server.serve("/atualizacoes/Maps/other.unr", Reply::ok("o"));
-  update(l, false);
+  update(updateContextOf(l), false);
   EXPECT_EQ(events.lines().back(),
             ev("onDone", true, "Atualização concluída: 3 arquivo(s) atualizados."));
   EXPECT_EQ(server.hits("/atualizacoes/Maps/dup.unr"), 2) << "no attempt was lost";
@@ -198,14 +199,15 @@ TEST_F(ParallelUpdateTest, SameFileTwiceIsFetchedInTurn) {
 // (2 KiB/s here, under the 4 KiB/s floor of an uncapped download): none is
 // ended for receiving too little.
 TEST_F(ParallelUpdateTest, LowCapSharedByAllKeepsEveryDownloadAlive) {
-  l.settings.downloads = 4;
-  l.settings.limiteKbps = 8;
-  l.timings.downloadStall = 1000ms;
-  l.timings.downloadFloorWindow = 1000ms;
-  l.http = capBandwidth(newHttpClient(l.timings.httpClient()), capBytesPerSecond(l.settings));
+  l.setup().settings.downloads = 4;
+  l.setup().settings.limiteKbps = 8;
+  l.setup().timings.downloadStall = 1000ms;
+  l.setup().timings.downloadFloorWindow = 1000ms;
+  l.setHttp(
+      capBandwidth(newHttpClient(l.timings().httpClient()), capBytesPerSecond(l.setup().settings)));
   publishMissing(4, 6 * 1024, [](const std::string& s) { return Reply::ok(s); });
   const auto start = Clock::now();
-  update(l, false);
+  update(updateContextOf(l), false);
   EXPECT_EQ(events.lines().back(),
             ev("onDone", true, "Atualização concluída: 4 arquivo(s) atualizados."));
   EXPECT_EQ(fileHits(), 4) << "no attempt was ended and tried again";
@@ -215,9 +217,9 @@ TEST_F(ParallelUpdateTest, LowCapSharedByAllKeepsEveryDownloadAlive) {
 // Connections are kept and reused: no more are opened than run at once.
 TEST_F(ParallelUpdateTest, ReusesKeptConnections) {
   server.keepAlive(true);
-  l.settings.downloads = 4;
+  l.setup().settings.downloads = 4;
   publishMissing(24, 2048, [](const std::string& s) { return Reply::ok(s); });
-  update(l, false);
+  update(updateContextOf(l), false);
   ASSERT_EQ(events.lines().back(),
             ev("onDone", true, "Atualização concluída: 24 arquivo(s) atualizados."));
   std::set<int> ports;
@@ -230,11 +232,11 @@ TEST_F(ParallelUpdateTest, ReusesKeptConnections) {
 // One at a time: a stage per file, then every amount as it lands, a broken
 // attempt taken back, no preview and no count.
 TEST_F(ParallelUpdateTest, OneAtATimeRaisesEveryEventAsBefore) {
-  l.settings.downloads = 1;
+  l.setup().settings.downloads = 1;
   auto contents = publishMissing(3, 5, [](const std::string& s) { return Reply::ok(s); });
   server.serve("/atualizacoes/" + fileName(1),
                {Reply::ok(contents[1]).cutAfter(2), Reply::ok(contents[1])});
-  update(l, false);
+  update(updateContextOf(l), false);
   const std::vector<std::string> want{
       ev("onStage", "Consultando atualizações…"),
       ev("onCheck", 1, 3, fileName(0)),

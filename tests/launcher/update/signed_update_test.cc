@@ -22,6 +22,7 @@
 #include "launcher/session/launcher.h"
 #include "launcher/update/accepted_version.h"
 #include "launcher/update/update_run.h"
+#include "platform/linux/http_curl.h"
 #include "ports/sha256.h"
 #include "publish/release_key.h"
 #include "support/sandbox.h"
@@ -73,14 +74,14 @@ class SignedUpdateTest : public test::UpdateFixture {
  protected:
   SignedUpdateTest() {
     runAs(kOldBuild);
-    l.timings.manifestLimit = 2000ms;
+    l.setup().timings.manifestLimit = 2000ms;
     box.write("client/System/a.u", "old");
     for (const char* name : {"a", "b", "other"}) {
       std::string line;
       EXPECT_TRUE(publish::makeKeyPair(box.path(std::string("keys/") + name), line).ok());
       keys[name] = line;
     }
-    l.trustedKeys = {keys["a"], keys["b"]};
+    l.setup().trustedKeys = {keys["a"], keys["b"]};
     server.serve("/atualizacoes/System/a.u", Reply::ok("fresh"));
     server.serve("/atualizacoes/System/b.u", Reply::ok("bbb"));
     server.serve("/launcher/Vordhelm-Launcher", Reply::ok(kNewBuild));
@@ -118,8 +119,8 @@ class SignedUpdateTest : public test::UpdateFixture {
 
   std::vector<std::string> run() {
     events.clear();
-    update(l, false);
-    EXPECT_FALSE(l.work.isWorking());
+    update(updateContextOf(l), false);
+    EXPECT_FALSE(l.work().isWorking());
     return events.lines();
   }
 
@@ -178,7 +179,7 @@ TEST_F(SignedUpdateTest, RefusesBeforeActingOnAnyByte) {
        kStale},
       {"older than the newest accepted",
        [&] {
-         recordAcceptedVersion(l.dataDir, 1001);
+         recordAcceptedVersion(l.setup().paths.dataDir, 1001);
          serve(body, good);
        },
        kStale},
@@ -207,7 +208,7 @@ TEST_F(SignedUpdateTest, AcceptsEitherKeyAndNeverAnOlderManifestAgain) {
   serve(manifest(2000), sign(manifest(2000), "b"));
   EXPECT_EQ(run().back(), kUpdated) << "a manifest signed by the second key (rotation)";
   EXPECT_EQ(box.read("client/System/a.u"), "fresh");
-  EXPECT_EQ(acceptedVersion(l.dataDir), 2000);
+  EXPECT_EQ(acceptedVersion(l.paths().dataDir), 2000);
 
   box.write("client/System/a.u", "old");
   serve(manifest(1999), sign(manifest(1999)));
@@ -217,7 +218,7 @@ TEST_F(SignedUpdateTest, AcceptsEitherKeyAndNeverAnOlderManifestAgain) {
 
   serve(manifest(2000), sign(manifest(2000)));
   EXPECT_EQ(run().back(), kUpdated) << "the same version again is fine";
-  EXPECT_EQ(acceptedVersion(l.dataDir), 2000);
+  EXPECT_EQ(acceptedVersion(l.paths().dataDir), 2000);
 }
 
 TEST_F(SignedUpdateTest, NothingWithoutAHashIsTrusted) {
@@ -243,7 +244,8 @@ TEST_F(SignedUpdateTest, NothingWithoutAHashIsTrusted) {
   auto lines = run();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(Json::parse(lines[1].substr(lines[1].find(' ')))[0]["disponivel"], false);
-  Error e = instalar(l, CancelContext::root(), box.path("jogo"), [&] { return jsInit(l); });
+  Error e = instalar(installContextOf(l, [&] { return jsInit(l); }), CancelContext::root(),
+                     box.path("jogo"));
   EXPECT_EQ(e.text, "O download do client ainda não está disponível. Tente de novo mais tarde.");
   EXPECT_EQ(server.hits("/download/c.zip"), 0);
 }
@@ -255,7 +257,8 @@ TEST_F(SignedUpdateTest, InstallUsesOnlyAVerifiedManifest) {
           4000,
           {{"client", {{"path", "c.zip"}, {"size", 10}, {"sha256", sha256Of("0123456789")}}}})));
   server.serve("/download/c.zip", Reply::ok("0123456789"));
-  Error e = instalar(l, CancelContext::root(), box.path("jogo"), [&] { return jsInit(l); });
+  Error e = instalar(installContextOf(l, [&] { return jsInit(l); }), CancelContext::root(),
+                     box.path("jogo"));
   EXPECT_EQ(e.text, kNotAuthentic);
   EXPECT_EQ(server.hits("/download/c.zip"), 0);
   EXPECT_FALSE(box.exists("jogo"));
@@ -264,9 +267,9 @@ TEST_F(SignedUpdateTest, InstallUsesOnlyAVerifiedManifest) {
 // The launcher's own files are never written, signed manifest or not; a
 // build without keys does not even ask for a signature.
 TEST_F(SignedUpdateTest, OwnFilesAreNoTargetsAndAnUnsignedBuildActsAsBefore) {
-  l.trustedKeys.clear();
-  l.exePath = box.path("client/Vordhelm-Launcher");
-  l.dataDir = box.path("client/Q4Vordhelm");
+  l.setup().trustedKeys.clear();
+  l.setup().paths.exePath = box.path("client/Vordhelm-Launcher");
+  l.setup().paths.dataDir = box.path("client/Q4Vordhelm");
   Json files = Json::array();
   for (const char* p : {"launcher.ini", "LAUNCH~1.INI", "Vordhelm-Launcher.new",
                         "vordhelm-launcher.", "Q4Vordhelm/arquivos.json", "System/a.u"}) {
@@ -296,7 +299,7 @@ TEST_F(SignedUpdateTest, TheFloorOutlivesALostOrSpoiledCopy) {
       {"versao-aceita.json deleted",
        [&] { fs::remove(toPath(box.path("data/versao-aceita.json")), ec); }},
       {"versao-aceita.json spoiled", [&] { box.write("data/versao-aceita.json", "{\"versao\":"); }},
-      {"versao-aceita.json lowered", [&] { recordAcceptedVersion(l.dataDir, 1); }},
+      {"versao-aceita.json lowered", [&] { recordAcceptedVersion(l.setup().paths.dataDir, 1); }},
       {"arquivos.json deleted", [&] { fs::remove(toPath(box.path("data/arquivos.json")), ec); }},
   };
   for (const auto& c : cases) {
@@ -306,8 +309,8 @@ TEST_F(SignedUpdateTest, TheFloorOutlivesALostOrSpoiledCopy) {
     ASSERT_EQ(run().back(), kUpdated);
     c.arrange();
     // As a new start reads the data folder.
-    l.cache.loadText("{}");
-    l.cache.load(hashCacheFile(l.dataDir));
+    l.cache().loadText("{}");
+    l.cache().load(hashCacheFile(l.setup().paths.dataDir));
     box.write("client/System/a.u", "old");
     serve(older, olderSignature);
     EXPECT_EQ(run().back(), ev("onDone", false, kStale));
@@ -326,8 +329,8 @@ TEST_F(SignedUpdateTest, AClockSetBackDoesNotReviveAnExpiredManifest) {
   // The same version, signed for a shorter time that is over.
   const std::string expired = manifest(published, {{"expires", published - 1}});
   clock.offset = -std::chrono::hours(24);
-  l.cache.loadText("{}");
-  l.cache.load(hashCacheFile(l.dataDir));
+  l.cache().loadText("{}");
+  l.cache().load(hashCacheFile(l.setup().paths.dataDir));
   box.write("client/System/a.u", "old");
   serve(expired, sign(expired));
   EXPECT_EQ(run().back(), ev("onDone", false, kStale));
@@ -372,7 +375,7 @@ TEST_F(SignedUpdateTest, AClockFarAheadIsNamedAsTheLikelyCause) {
 // could not read or could not fetch the manifest, or failed a download takes
 // back what the run before it verified.
 TEST_F(SignedUpdateTest, PlayWaitsForARunThatVerifiedTheClient) {
-  l.w = nullptr;  // no window to close after the start
+  l.setPage(Page(nullptr, &events));  // no window to close after the start
   box.write("client/system/q4.exe", "#!/bin/sh\n");
   chmod(box.path("client/system/q4.exe").c_str(), 0755);
   const std::string notVerified =
@@ -393,7 +396,7 @@ TEST_F(SignedUpdateTest, PlayWaitsForARunThatVerifiedTheClient) {
          server.serve("/atualizacoes/System/a.u", Reply::withStatus(404));
        }},
   };
-  EXPECT_EQ(play(l), notVerified) << "no run yet";
+  EXPECT_EQ(play(playContextOf(l)), notVerified) << "no run yet";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.serve("/atualizacoes/System/a.u", Reply::ok("fresh"));
@@ -401,13 +404,13 @@ TEST_F(SignedUpdateTest, PlayWaitsForARunThatVerifiedTheClient) {
     ASSERT_TRUE(run().back().starts_with("onDone [true,"));
     c.arrange();
     ASSERT_TRUE(run().back().starts_with("onDone [false,"));
-    EXPECT_EQ(play(l), notVerified);
+    EXPECT_EQ(play(playContextOf(l)), notVerified);
   }
   EXPECT_TRUE(starter.started.empty());
   server.serve("/atualizacoes/System/a.u", Reply::ok("fresh"));
   serve(body, signature);
   EXPECT_EQ(run().back(), kUpdated);
-  EXPECT_EQ(play(l), "");
+  EXPECT_EQ(play(playContextOf(l)), "");
   EXPECT_EQ(starter.started.size(), 1u);
 }
 

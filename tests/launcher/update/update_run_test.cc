@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "launcher/session/launcher.h"
+#include "platform/linux/http_curl.h"
 #include "ports/sha256.h"
 #include "support/sandbox.h"
 #include "support/sha256_of.h"
@@ -52,10 +53,10 @@ class UpdateRunTest : public test::UpdateFixture {
  protected:
   UpdateRunTest() {
     runAs(kOldBuild);
-    l.timings.manifestLimit = 1000ms;  // under the "late headers" case's 1500 ms
-    l.cache.setHasher([this](InFile& in, int64_t size) {
+    l.setup().timings.manifestLimit = 1000ms;  // under the "late headers" case's 1500 ms
+    l.cache().setHasher([this](InFile& in, int64_t size) {
       ++hashed;
-      return fileHash(in, size);
+      return fileHash(platform.createSha256, in, size);
     });
   }
 
@@ -83,14 +84,14 @@ class UpdateRunTest : public test::UpdateFixture {
 
   std::vector<std::string> run(bool full = false) {
     events.clear();
-    update(l, full);
-    EXPECT_FALSE(l.work.isWorking());
+    update(updateContextOf(l), full);
+    EXPECT_FALSE(l.work().isWorking());
     return events.lines();
   }
 
   // Once the files downloaded so far are flushed, as the launcher saves it then.
   Json savedCache() {
-    l.flushes.drain();
+    l.flushes().drain();
     return Json::parse(box.read("data/arquivos.json"), nullptr, false);
   }
 
@@ -123,7 +124,7 @@ TEST_F(UpdateRunTest, UpToDateClientIsVerifiedThroughTheCache) {
 TEST_F(UpdateRunTest, CacheVouchesOnlyForTheFolderItWasRecordedIn) {
   publish({{"System/a.u", "abc"}});
   EXPECT_EQ(run().back(), kUpToDate);
-  l.cache.load(box.path("data/arquivos.json"));
+  l.cache().load(box.path("data/arquivos.json"));
   EXPECT_EQ(run().back(), kUpToDate);
   EXPECT_EQ(hashed, 1) << "read back, it still holds for its folder";
 
@@ -133,13 +134,13 @@ TEST_F(UpdateRunTest, CacheVouchesOnlyForTheFolderItWasRecordedIn) {
     std::function<void()> arrange;
   } cases[] = {
       {"in memory", [] {}},
-      {"read back", [&] { l.cache.load(file); }},
+      {"read back", [&] { l.cache().load(file); }},
       {"written by an older launcher",
        [&] {
          Json doc = Json::parse(box.read("data/arquivos.json"));
          doc.erase(":launcher");
          box.write("data/arquivos.json", doc.dump());
-         l.cache.load(file);
+         l.cache().load(file);
        }},
   };
   for (const auto& c : cases) {
@@ -244,7 +245,7 @@ TEST_F(UpdateRunTest, NewsGoToThePageOnlyWhenThereAreSome) {
 // Entry 3 is refused by the path rules and entry 5 belongs to a language pack:
 // neither is checked, but both count in the numbering.
 TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
-  l.timings.checkGate = 0ms;  // every check reaches the page
+  l.setup().timings.checkGate = 0ms;  // every check reaches the page
   box.write("client/system/vdh_idioma/en/Core.int", "english");
   publish({{"System/a.u", "1"},
            {"System/b.u", "2"},
@@ -272,13 +273,13 @@ TEST_F(UpdateRunTest, NumbersChecksByManifestPosition) {
 // Checks slower than the gate: the page sees the count move a few times, in
 // rising order, and always the last file checked.
 TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
-  l.timings.checkGate = 50ms;
+  l.setup().timings.checkGate = 50ms;
   std::vector<Published> files;
   for (int i = 0; i < 40; ++i) files.push_back({"Data/f" + std::to_string(i) + ".dat", "x"});
   publish(files);
-  l.cache.setHasher([](InFile& in, int64_t size) {
+  l.cache().setHasher([this](InFile& in, int64_t size) {
     std::this_thread::sleep_for(5ms);
-    return fileHash(in, size);
+    return fileHash(platform.createSha256, in, size);
   });
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run().back(), kUpToDate);
@@ -302,8 +303,8 @@ TEST_F(UpdateRunTest, ChecksReachThePageThinnedToTheGate) {
 // manifest order and the stale ones are fetched in that order.
 TEST_F(UpdateRunTest, FullCheckHashesOnSeveralTasksAndReportsInOrder) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
-  l.timings.checkGate = 0ms;
-  l.settings.downloads = 1;
+  l.setup().timings.checkGate = 0ms;
+  l.setup().settings.downloads = 1;
   std::vector<Published> files;
   for (int i = 0; i < 12; ++i) {
     const std::string name = "Data/f" + std::to_string(i) + ".dat";
@@ -311,13 +312,13 @@ TEST_F(UpdateRunTest, FullCheckHashesOnSeveralTasksAndReportsInOrder) {
   }
   publish(files);
   std::atomic<int> inFlight{0}, most{0};
-  l.cache.setHasher([&](InFile& in, int64_t size) {
+  l.cache().setHasher([&](InFile& in, int64_t size) {
     int now = ++inFlight;
     for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
     }
     std::this_thread::sleep_for(20ms);
     --inFlight;
-    return fileHash(in, size);
+    return fileHash(platform.createSha256, in, size);
   });
   auto lines = run(true);
   EXPECT_GE(most, 2);
@@ -333,7 +334,7 @@ TEST_F(UpdateRunTest, FullCheckHashesOnSeveralTasksAndReportsInOrder) {
 // One download at a time: the run as it always was, file after file. What came
 // before the failure stays in place and reaches the saved cache once flushed.
 TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunKeepingWhatCameBefore) {
-  l.settings.downloads = 1;
+  l.setup().settings.downloads = 1;
   publish({{"A/one.u", "111", "", false},
            {"A/two.u", "2222", "", false},
            {"A/three.u", "33333", "", false},
@@ -360,9 +361,9 @@ TEST_F(UpdateRunTest, FirstFailedDownloadEndsTheRunKeepingWhatCameBefore) {
 // trickles under the floor rate once the floor window is out, while a slow but
 // steady body arrives whole.
 TEST_F(UpdateRunTest, FileAnswerFaultsEndTheRunWithTheirMessage) {
-  l.settings.downloads = 1;
-  l.timings.downloadStall = 1000ms;
-  l.timings.downloadFloorWindow = 400ms;
+  l.setup().settings.downloads = 1;
+  l.setup().timings.downloadStall = 1000ms;
+  l.setup().timings.downloadFloorWindow = 400ms;
   const std::string content(20000, 'c');
   const std::string longer = content + std::string(100000, 'x');
   struct Case {
@@ -417,23 +418,23 @@ TEST_F(UpdateRunTest, ProgressFallsBackWhenAnAttemptIsDiscarded) {
 }
 
 TEST_F(UpdateRunTest, RunDuringARunRaisesNothing) {
-  l.timings.manifestLimit = 10s;
+  l.setup().timings.manifestLimit = 10s;
   server.serve("/api/launcher", Reply::ok(R"({"files":[]})").delayHeaders(1000ms));
-  startUpdate(l, false);
+  startUpdate(updateContextOf(l), false);
   ASSERT_TRUE(server.waitForHits("/api/launcher", 1));
-  ASSERT_TRUE(l.work.isWorking());
-  update(l, false);
+  ASSERT_TRUE(l.work().isWorking());
+  update(updateContextOf(l), false);
   EXPECT_EQ(events.lines(), std::vector<std::string>{kConsulting});
-  ASSERT_TRUE(test::waitFor([&] { return !l.work.isWorking(); }));
+  ASSERT_TRUE(test::waitFor([&] { return !l.work().isWorking(); }));
   EXPECT_EQ(events.lines(), (std::vector<std::string>{kConsulting, kUpToDate}));
   EXPECT_EQ(server.hits("/api/launcher"), 1);
 
   events.clear();
-  ASSERT_TRUE(l.work.tryBegin());  // an install at work
-  update(l, false);
+  ASSERT_TRUE(l.work().tryBegin());  // an install at work
+  update(updateContextOf(l), false);
   EXPECT_TRUE(events.lines().empty());
   EXPECT_EQ(server.hits("/api/launcher"), 1);
-  l.work.end();
+  l.work().end();
 }
 
 TEST_F(UpdateRunTest, SelfUpdateStartsTheNewBuildAndEndsTheRun) {
@@ -454,7 +455,7 @@ TEST_F(UpdateRunTest, SelfUpdateStartsTheNewBuildAndEndsTheRun) {
   EXPECT_EQ(view.terminated, 0) << "the loop is ended on the UI thread";
   view.runPosted();
   EXPECT_EQ(view.terminated, 1);
-  EXPECT_TRUE(l.cache.snapshot().empty()) << "the launcher is no client file";
+  EXPECT_TRUE(l.cache().snapshot().empty()) << "the launcher is no client file";
 }
 
 TEST_F(UpdateRunTest, MatchingOrUnpublishedLauncherHashLeavesTheLauncherAlone) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/linux/http_curl.h"
 #include "ports/http.h"
 #include "support/http_recorder.h"
 #include "support/test_server.h"

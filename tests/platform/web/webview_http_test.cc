@@ -291,7 +291,7 @@ TEST_F(WebHost, TheRealBridgeRejectsArgumentsThatDoNotFit) {
   for (const auto& line : events.lines()) {
     EXPECT_NE(line.find("\",false,\""), std::string::npos) << line;
   }
-  EXPECT_EQ(l.dados.get().Idioma, "");
+  EXPECT_EQ(l.dados().get().Idioma, "");
 }
 
 TEST_F(WebHost, EventsKeepTheirOrderFromEveryThreadAndWaitForThePage) {

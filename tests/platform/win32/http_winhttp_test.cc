@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "launcher/session/timings.h"
+#include "platform/win32/http_winhttp.h"
 #include "platform/win32/raw_server.h"
 #include "platform/win32/win_test_util.h"
 #include "ports/http.h"

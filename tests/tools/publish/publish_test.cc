@@ -10,6 +10,7 @@
 #include "formats/release_signature.h"
 #include "formats/release_stamp.h"
 #include "launcher/update/signature_check.h"
+#include "ports/platform.h"
 #include "support/posix_shell.h"
 #include "support/sandbox.h"
 
@@ -366,8 +367,9 @@ TEST_F(PublishTest, SignsTheManifestBytesWithAVersionThatOnlyGrowsAndAnExpiry) {
   EXPECT_NE(o.output.find("Manifesto assinado: versão 100, vale até"), std::string::npos)
       << o.output;
   const std::string manifest = box.read("tree/api/launcher");
-  EXPECT_EQ(checkSignature(trusted, manifest, box.read("tree/api/launcher.sig")),
-            SignatureCheck::Valid);
+  EXPECT_EQ(
+      checkSignature(osPlatform().verifyP256, trusted, manifest, box.read("tree/api/launcher.sig")),
+      SignatureCheck::Valid);
   auto stamp = readReleaseStamp(manifest);
   ASSERT_TRUE(stamp.has_value());
   EXPECT_EQ(stamp->version, 100);

@@ -15,6 +15,7 @@
 #include "launcher/install/install_task.h"
 #include "launcher/session/launcher.h"
 #include "launcher/update/update_run.h"
+#include "platform/linux/http_curl.h"
 #include "platform/linux/process_posix.h"
 #include "ports/http.h"
 #include "support/event_log.h"
@@ -72,13 +73,13 @@ class ReleaseTest : public test::SandboxTest {
         << box.read("serve.log");
 
     platform.launcherCopyName = "Vordhelm-Launcher";
-    l.events = &events;
-    l.settings.server = trimSpace(box.read("origin.txt"));
-    l.dataDir = box.path("dados");
-    makeDirs(l.dataDir);
-    l.exePath = box.write("launcher/Vordhelm-Launcher", "launcher");
-    l.exeDir = box.path("launcher");
-    l.http = newHttpClient(l.timings.httpClient());
+    l.setPage(Page(nullptr, &events));
+    l.setup().settings.server = trimSpace(box.read("origin.txt"));
+    l.setup().paths.dataDir = box.path("dados");
+    makeDirs(l.setup().paths.dataDir);
+    l.setup().paths.exePath = box.write("launcher/Vordhelm-Launcher", "launcher");
+    l.setup().paths.exeDir = box.path("launcher");
+    l.setHttp(newHttpClient(l.timings().httpClient()));
   }
   void TearDown() override {
     std::string pid = trimSpace(box.read("serve.pid"));
@@ -119,10 +120,10 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
   events.onEvent = [ctx](const std::string& name, const Json& args) {
     if (name == "onInstall" && args[0] == "baixando" && args[1] > 0) ctx->cancel();
   };
-  Error paused = instalar(l, ctx, folder, [&] { return jsInit(l); });
+  Error paused = instalar(installContextOf(l, [&] { return jsInit(l); }), ctx, folder);
   ASSERT_TRUE(paused.is(ErrorKind::Cancelled)) << paused.text;
 
-  Error e = instalar(l, CancelContext::root(), folder, [&] { return jsInit(l); });
+  Error e = instalar(installContextOf(l, [&] { return jsInit(l); }), CancelContext::root(), folder);
   ASSERT_TRUE(e.ok()) << e.text;
   EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
   auto log = requests();
@@ -131,7 +132,7 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
 
   // Nothing changed: an update run downloads nothing.
   size_t mark = requests().size();
-  update(l, false);
+  update(updateContextOf(l), false);
   for (const auto& r : requests(mark)) EXPECT_EQ(r.find("/atualizacoes/"), std::string::npos) << r;
 
   // Two files changed and one deleted on the server: only the two are fetched.
@@ -140,7 +141,7 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
   fs::remove(toPath(box.path("client/Sons/velho.uax")));
   publish();
   mark = requests().size();
-  update(l, false);
+  update(updateContextOf(l), false);
   std::vector<std::string> fetched;
   for (const auto& r : requests(mark)) {
     if (r.find("/atualizacoes/") != std::string::npos) fetched.push_back(r);
@@ -154,18 +155,19 @@ TEST_F(ReleaseTest, InstallsWithAResumedDownloadThenUpdatesOnlyWhatChanged) {
 
 TEST_F(ReleaseTest, ANewlyPublishedLauncherBuildReplacesTheRunningOne) {
   std::string folder = box.path("jogo");
-  ASSERT_TRUE(instalar(l, CancelContext::root(), folder, [&] { return jsInit(l); }).ok());
+  ASSERT_TRUE(
+      instalar(installContextOf(l, [&] { return jsInit(l); }), CancelContext::root(), folder).ok());
 
   // The new build records where it was started, so the test sees it run.
   box.write("build/Vordhelm-Launcher", "#!/bin/sh\npwd > " + shq(box.path("new-build-ran")) + "\n");
   publish("--launcher build/Vordhelm-Launcher");
-  chmod(l.exePath.c_str(), 0755);
-  platform.exePath = l.exePath;
+  chmod(l.setup().paths.exePath.c_str(), 0755);
+  platform.exePath = l.setup().paths.exePath;
   test::MemoryWebView view;
-  l.w = &view;
+  l.setPage(Page(&view, &events));
 
   size_t mark = requests().size();
-  update(l, false);
+  update(updateContextOf(l), false);
   EXPECT_TRUE(test::waitFor([&] { return !box.read("new-build-ran").empty(); }));
   EXPECT_EQ(box.read("new-build-ran"), box.path("launcher") + "\n");
   EXPECT_EQ(box.read("launcher/Vordhelm-Launcher.old"), "launcher");
@@ -177,7 +179,7 @@ TEST_F(ReleaseTest, ANewlyPublishedLauncherBuildReplacesTheRunningOne) {
 
   // Once the running build matches, later runs leave the launcher alone.
   mark = requests().size();
-  update(l, false);
+  update(updateContextOf(l), false);
   for (const auto& r : requests(mark)) EXPECT_EQ(r.find("/launcher/"), std::string::npos) << r;
 }
 
@@ -187,8 +189,10 @@ TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
   ASSERT_TRUE(
       sh(shq(binDir() + "/vordhelm-publish") + " keygen --out chave >/dev/null", box.dir()));
   publish("--key chave/release.key");
-  l.trustedKeys = {box.read("chave/release.pub")};
-  ASSERT_TRUE(instalar(l, CancelContext::root(), box.path("jogo"), [&] { return jsInit(l); }).ok());
+  l.setup().trustedKeys = {box.read("chave/release.pub")};
+  ASSERT_TRUE(instalar(installContextOf(l, [&] { return jsInit(l); }), CancelContext::root(),
+                       box.path("jogo"))
+                  .ok());
   EXPECT_TRUE(sh("diff -r client jogo -x Vordhelm-Launcher -x launcher.ini", box.dir()));
 
   auto lastDone = [&] {
@@ -200,14 +204,14 @@ TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
   };
   box.write("client/Maps/b.map", "mudou");
   publish("--key chave/release.key --version " + std::to_string(std::time(nullptr) + 5));
-  update(l, false);
+  update(updateContextOf(l), false);
   EXPECT_EQ(lastDone(), R"([true,"Atualização concluída: 1 arquivo(s) atualizados."])");
   EXPECT_EQ(box.read("jogo/Maps/b.map"), "mudou");
 
   box.write("client/Maps/b.map", "sem assinatura");
   publish();
   size_t mark = requests().size();
-  update(l, false);
+  update(updateContextOf(l), false);
   EXPECT_NE(lastDone().find("não tem a assinatura da equipe"), std::string::npos) << lastDone();
   // nginx logs a request after its answer is out, so the last line may trail.
   test::waitFor([&] { return requests(mark).size() >= 2; });
