@@ -13,29 +13,18 @@
 #include <thread>
 
 #include "base/embedded_files.h"
+#include "launcher/session/timings.h"
 #include "launcher/startup/embedded_page.h"
 #include "ports/http.h"
 #include "ports/platform.h"
+#include "support/http_recorder.h"
 
 namespace vdh {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Collect : HttpSink {
-  int status = 0;
-  Headers headers;
-  std::string body;
-  bool onResponse(int s, const Headers& h) override {
-    status = s;
-    headers = h;
-    return true;
-  }
-  bool onBody(const char* d, size_t n) override {
-    body.append(d, n);
-    return true;
-  }
-};
+using Collect = test::HttpRecorder;
 
 class LoopbackServer : public ::testing::Test {
  protected:
@@ -64,7 +53,7 @@ class LoopbackServer : public ::testing::Test {
   std::unique_ptr<HttpServer> server = osPlatform().createHttpServer();
   std::thread serving;
   std::string base;
-  std::unique_ptr<HttpClient> client = osPlatform().createHttp({});
+  std::unique_ptr<HttpClient> client = osPlatform().createHttp(Timings{}.httpClient());
 };
 
 // The page as the window gets it from the launcher's page server: every answer
