@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "base/embedded_files.h"
-#include "launcher/session/timings.h"
 #include "launcher/startup/embedded_page.h"
 #include "ports/http.h"
 #include "ports/platform.h"
@@ -53,7 +52,8 @@ class LoopbackServer : public ::testing::Test {
   std::unique_ptr<HttpServer> server = osPlatform().createHttpServer();
   std::thread serving;
   std::string base;
-  std::unique_ptr<HttpClient> client = osPlatform().createHttp(Timings{}.httpClient());
+  std::unique_ptr<HttpClient> client =
+      osPlatform().createHttp({std::chrono::seconds(2), std::chrono::seconds(5)});
 };
 
 // The page as the window gets it from the launcher's page server: every answer
