@@ -22,4 +22,8 @@ std::string pageBindingScript(const std::string& name) {
          ", Array.prototype.slice.call(arguments)); };";
 }
 
+std::string unknownFunctionText(const std::string& name) {
+  return "função desconhecida: " + name;
+}
+
 }  // namespace vdh

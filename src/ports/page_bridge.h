@@ -16,6 +16,9 @@ std::string pageBridgeScript(std::string_view post);
 // The script that exposes one bound function as window[name].
 std::string pageBindingScript(const std::string& name);
 
+// Why a call to the function `name`, which nothing bound, is refused.
+std::string unknownFunctionText(const std::string& name);
+
 // The files of ports/page as compiled into the executable.
 const EmbeddedFiles& pageBridgeFiles();
 

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/session/timings.h"
 #include "platform/linux/http_curl.h"
 #include "ports/http.h"
 #include "ports/http_cap.h"
@@ -36,7 +35,7 @@ TEST(BandwidthCapTest, HoldsTheRateForAllRequestsTogether) {
     SCOPED_TRACE(c.name);
     test::TestServer server;
     server.serve("/f", Reply::ok(std::string(static_cast<size_t>(c.each), 'x')));
-    auto client = capBandwidth(newHttpClient(Timings{}.httpClient()), rate);
+    auto client = capBandwidth(newHttpClient({10s, 20s}), rate);
     std::vector<test::HttpRecorder> sinks(static_cast<size_t>(c.requests));
     std::vector<std::thread> threads;
     const auto start = Clock::now();
@@ -60,7 +59,7 @@ TEST(BandwidthCapTest, HoldsTheRateForAllRequestsTogether) {
 TEST(BandwidthCapTest, CancelEndsTheWaitAtOnce) {
   test::TestServer server;
   server.serve("/f", Reply::ok(std::string(512 * KiB, 'x')));
-  auto client = capBandwidth(newHttpClient(Timings{}.httpClient()), 16 * KiB);
+  auto client = capBandwidth(newHttpClient({10s, 20s}), 16 * KiB);
   HttpRequest r;
   r.url = server.url("/f");
   r.cancel = CancelContext::root();

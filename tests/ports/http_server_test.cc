@@ -16,26 +16,14 @@
 #include "launcher/startup/embedded_page.h"
 #include "ports/http.h"
 #include "ports/platform.h"
+#include "support/http_recorder.h"
 
 namespace vdh {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Collect : HttpSink {
-  int status = 0;
-  Headers headers;
-  std::string body;
-  bool onResponse(int s, const Headers& h) override {
-    status = s;
-    headers = h;
-    return true;
-  }
-  bool onBody(const char* d, size_t n) override {
-    body.append(d, n);
-    return true;
-  }
-};
+using Collect = test::HttpRecorder;
 
 class LoopbackServer : public ::testing::Test {
  protected:

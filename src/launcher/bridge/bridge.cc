@@ -23,6 +23,7 @@
 #include "launcher/update/manifest_trust.h"
 #include "launcher/update/update_context.h"
 #include "launcher/update/update_run.h"
+#include "ports/page_bridge.h"
 
 namespace vdh {
 
@@ -188,7 +189,7 @@ std::optional<std::vector<Json>> decodeCall(const std::string& name, const std::
   for (const auto& fn : scriptFunctions()) {
     if (name == fn.name) return decodeArgs(fn, argsJson, why);
   }
-  why = "função desconhecida: " + name;
+  why = unknownFunctionText(name);
   return std::nullopt;
 }
 

@@ -182,7 +182,7 @@ class GtkWebView final : public WebView {
         call.contains("params") && call["params"].is_array() ? call["params"] : Json::array();
     auto it = bindings_.find(method);
     if (it == bindings_.end()) {
-      resolve(seq, false, Json("função desconhecida: " + method).dump());
+      resolve(seq, false, Json(unknownFunctionText(method)).dump());
       return;
     }
     it->second(seq, params.dump());

@@ -14,6 +14,7 @@
 #include "platform/web/event_fanout.h"
 #include "platform/web/web_bridge_script.h"
 #include "platform/web/web_host_rules.h"
+#include "ports/page_bridge.h"
 
 namespace vdh {
 
@@ -143,7 +144,7 @@ class HttpWebView final : public WebView {
       if (fn)
         fn(seq, args);
       else
-        resolve(seq, false, Json("função desconhecida: " + name).dump());
+        resolve(seq, false, Json(unknownFunctionText(name)).dump());
     });
     return status(204);
   }

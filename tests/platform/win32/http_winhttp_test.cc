@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "launcher/session/timings.h"
 #include "platform/win32/http_winhttp.h"
 #include "platform/win32/raw_server.h"
 #include "platform/win32/win_test_util.h"
@@ -35,7 +34,7 @@ class WinHttp : public ::testing::Test {
     req.url = url;
     return client->get(req, sink);
   }
-  HttpClientSettings settings = Timings{}.httpClient();
+  HttpClientSettings settings{10s, 20s};
   std::unique_ptr<HttpClient> client = newHttpClient(settings);
   test::ScopedEnv env;
   void SetUp() override {
@@ -137,7 +136,7 @@ TEST_F(WinHttp, TimeLimitsAndCancellationEndTheRequestQuickly) {
   EXPECT_EQ(b.body, "first");
   EXPECT_LT(cancelTook, 5s);
 
-  HttpClientSettings quick = Timings{}.httpClient();
+  HttpClientSettings quick{10s, 20s};
   quick.responseHeaderTimeout = 300ms;
   auto impatient = newHttpClient(quick);
   Recorder c;
