@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   const std::string package = vdh::joinPath(folder, "pacote.zip");
 
   auto ctx = vdh::CancelContext::root();
-  if (auto e = vdh::baixarEInstalar(vdh::installContextOf(l, {}), ctx, folder, package, pkg);
+  if (auto e = vdh::downloadAndInstall(vdh::installContextOf(l, {}), ctx, folder, package, pkg);
       e.failed()) {
     std::cerr << e.text << "\n";
     return 1;

@@ -7,9 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vdh;
-  auto m = decodeMetaPart(std::string(fuzz::bytes(data, size)));
+  auto m = decodeResumeRecord(std::string(fuzz::bytes(data, size)));
   if (!m) return 0;
-  auto again = decodeMetaPart(encodeMetaPart(*m));
+  auto again = decodeResumeRecord(encodeResumeRecord(*m));
   if (!again || again->Size != m->Size || again->SHA256 != m->SHA256) std::abort();
   return 0;
 }

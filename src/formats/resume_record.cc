@@ -5,18 +5,18 @@
 
 namespace vdh {
 
-std::string encodeMetaPart(const MetaPart& m) {
+std::string encodeResumeRecord(const ResumeRecord& m) {
   Json j = Json::object();
   j["size"] = m.Size;
   j["sha256"] = m.SHA256;
   return j.dump();
 }
 
-std::optional<MetaPart> decodeMetaPart(const std::string& text) {
+std::optional<ResumeRecord> decodeResumeRecord(const std::string& text) {
   if (!jsonNestingWithin(text)) return std::nullopt;
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
-  MetaPart m;
+  ResumeRecord m;
   if (auto it = j.find("size"); it != j.end()) {
     if (!it->is_number_integer()) return std::nullopt;
     m.Size = it->get<int64_t>();

@@ -9,15 +9,15 @@
 
 namespace vdh {
 
-struct MetaPart {
+struct ResumeRecord {
   int64_t Size = 0;
   std::string SHA256;
 };
 
 // One compact JSON object, "size" before "sha256", no white space.
-std::string encodeMetaPart(const MetaPart& m);
+std::string encodeResumeRecord(const ResumeRecord& m);
 // nullopt for anything that is not a JSON object of that shape.
-std::optional<MetaPart> decodeMetaPart(const std::string& text);
+std::optional<ResumeRecord> decodeResumeRecord(const std::string& text);
 
 // The record's file beside the partial package `package`.
 std::string resumeRecordPath(const std::string& package);

@@ -54,7 +54,7 @@ TEST(JsonNesting, EveryReaderRefusesDocumentsNestedFiftyThousandDeep) {
   LauncherData d = decodeDados(R"({"idioma":"en","x":)" + deep + "}");
   EXPECT_EQ(d.Idioma, "");
 
-  EXPECT_FALSE(decodeMetaPart(deepObject).has_value());
+  EXPECT_FALSE(decodeResumeRecord(deepObject).has_value());
 
   HashCache cache{osPlatform().createSha256};
   cache.loadText(R"({"a.u":{"size":3,"mtime":1,"hash":"ab"}})");

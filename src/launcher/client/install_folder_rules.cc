@@ -15,11 +15,11 @@ char separator(const FolderRules& r) {
   return isWindows(r) ? '\\' : '/';
 }
 
-std::string limpa(const FolderRules& r, const std::string& p) {
+std::string cleanPath(const FolderRules& r, const std::string& p) {
   return isWindows(r) ? cleanWindowsPath(p) : cleanPosixPath(p);
 }
 
-std::string tiraAspasEEspacos(const std::string& typed) {
+std::string stripQuotesAndSpaces(const std::string& typed) {
   std::string s = trimSpace(typed);
   size_t b = 0, e = s.size();
   while (b < e && s[b] == '"') ++b;
@@ -27,13 +27,13 @@ std::string tiraAspasEEspacos(const std::string& typed) {
   return trimSpace(std::string_view(s).substr(b, e - b));
 }
 
-bool completa(const FolderRules& r, const std::string& p) {
+bool isCompletePath(const FolderRules& r, const std::string& p) {
   if (p.empty()) return false;
   if (!isWindows(r)) return p[0] == '/';
   return isAbsoluteWindowsPath(p) && windowsVolume(p).size() == 2;
 }
 
-bool raiz(const FolderRules& r, const std::string& cleaned) {
+bool isRootFolder(const FolderRules& r, const std::string& cleaned) {
   if (!isWindows(r)) return cleaned == "/";
   return cleaned == windowsVolume(cleaned) + "\\";
 }
@@ -41,7 +41,7 @@ bool raiz(const FolderRules& r, const std::string& cleaned) {
 // The variables name folders Windows guards against writes; the comparison
 // adds a separator on both sides so that "Program Files2" is not taken for
 // "Program Files".
-std::optional<std::string> protegidaPor(const FolderRules& r, const std::string& cleaned) {
+std::optional<std::string> protectedBy(const FolderRules& r, const std::string& cleaned) {
   static const char* const kVars[] = {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432",
                                       "SystemRoot"};
   if (!r.env) return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<std::string> protegidaPor(const FolderRules& r, const std::string&
   for (const char* name : kVars) {
     auto value = r.env(name);
     if (!value || value->empty()) continue;
-    const std::string prefixo = lowerText(limpa(r, *value)) + separator(r);
+    const std::string prefixo = lowerText(cleanPath(r, *value)) + separator(r);
     if (pasta.rfind(prefixo, 0) == 0) return *value;
   }
   return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<std::string> protegidaPor(const FolderRules& r, const std::string&
 
 }  // namespace
 
-std::string pastaExemplo(const FolderRules& r, const std::string& drive) {
+std::string exampleFolder(const FolderRules& r, const std::string& drive) {
   if (isWindows(r)) return drive + "\\" + kInstallFolderName;
   auto home = r.env ? r.env("HOME") : std::nullopt;
   if (home && !home->empty() && (*home)[0] == '/') {
@@ -68,16 +68,16 @@ std::string pastaExemplo(const FolderRules& r, const std::string& drive) {
 }
 
 CheckedFolder validarPastaCom(const FolderRules& r, const std::string& typed) {
-  const std::string s = tiraAspasEEspacos(typed);
-  if (!completa(r, s)) {
-    return {"", "Escolha uma pasta completa, por exemplo " + pastaExemplo(r, "C:") + "."};
+  const std::string s = stripQuotesAndSpaces(typed);
+  if (!isCompletePath(r, s)) {
+    return {"", "Escolha uma pasta completa, por exemplo " + exampleFolder(r, "C:") + "."};
   }
-  const std::string cleaned = limpa(r, s);
-  if (raiz(r, cleaned)) {
+  const std::string cleaned = cleanPath(r, s);
+  if (isRootFolder(r, cleaned)) {
     return {"",
             "Escolha uma pasta, não a raiz do disco (ex.: " + cleaned + kInstallFolderName + ")."};
   }
-  if (auto value = protegidaPor(r, cleaned)) {
+  if (auto value = protectedBy(r, cleaned)) {
     return {"", "Não instale em " + *value +
                     " (o Windows bloqueia a gravação lá). Escolha outra pasta, ex.: C:\\" +
                     kInstallFolderName + "."};
@@ -88,7 +88,7 @@ CheckedFolder validarPastaCom(const FolderRules& r, const std::string& typed) {
   return {cleaned, ""};
 }
 
-std::string pastaDoPicker(const std::string& chosen, PathStyle style) {
+std::string folderFromPicker(const std::string& chosen, PathStyle style) {
   auto isSep = [style](char c) { return c == '/' || (style == PathStyle::Windows && c == '\\'); };
   size_t end = chosen.size();
   while (end > 0 && isSep(chosen[end - 1])) --end;

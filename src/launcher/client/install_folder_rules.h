@@ -29,9 +29,9 @@ struct FolderRules {
 CheckedFolder validarPastaCom(const FolderRules& regras, const std::string& typed);
 
 // The example folder the messages offer, such as C:\Q4 Vord Helm.
-std::string pastaExemplo(const FolderRules& regras, const std::string& drive);
+std::string exampleFolder(const FolderRules& regras, const std::string& drive);
 
 // Joins "Q4 Vord Helm" unless the chosen folder already bears that name.
-std::string pastaDoPicker(const std::string& chosen, PathStyle style);
+std::string folderFromPicker(const std::string& chosen, PathStyle style);
 
 }  // namespace vdh

@@ -17,11 +17,11 @@ void InstallMeter::add(int64_t n) {
   if (enviou_ && now - ultimoEnvio_ < timings_.meterGate && feito < total) return;
   enviou_ = true;
   ultimoEnvio_ = now;
-  amostras_.push_back({now, feito});
-  while (amostras_.size() > 2 && now - amostras_.front().t > timings_.meterWindow) {
-    amostras_.pop_front();
+  samples_.push_back({now, feito});
+  while (samples_.size() > 2 && now - samples_.front().t > timings_.meterWindow) {
+    samples_.pop_front();
   }
-  const Amostra& oldest = amostras_.front();
+  const Sample& oldest = samples_.front();
   double speed = 0;
   if (now - oldest.t > timings_.meterSpeedMin) {
     std::chrono::duration<double> span = now - oldest.t;

@@ -26,7 +26,7 @@ class InstallMeter {
   int64_t total = 0;
 
  private:
-  struct Amostra {
+  struct Sample {
     std::chrono::steady_clock::time_point t;
     int64_t n;
   };
@@ -38,7 +38,7 @@ class InstallMeter {
   // kept apart from the time itself (a test clock may start at zero).
   bool enviou_ = false;
   std::chrono::steady_clock::time_point ultimoEnvio_{};
-  std::deque<Amostra> amostras_;
+  std::deque<Sample> samples_;
 };
 
 }  // namespace vdh

@@ -24,7 +24,7 @@ namespace vdh {
 
 namespace {
 
-FolderRules regrasDe(const Platform& p, const Settings& s) {
+FolderRules folderRulesOf(const Platform& p, const Settings& s) {
   FolderRules r;
   r.style = p.pathStyle;
   const Environment& env = p.env;
@@ -39,11 +39,11 @@ FolderRules regrasDe(const Platform& p, const Settings& s) {
 // The package's file name: the last element of its server path, under the
 // same rules as every client file, so that it stays inside the install folder
 // (no drive-relative "C:x.zip", no stream "x.zip:s", no device "CON").
-std::string nomeDoPacote(const std::string& path) {
+std::string packageFileName(const std::string& path) {
   return safeFileName(path).value_or("");
 }
 
-std::string sufixoAleatorio() {
+std::string randomSuffix() {
   static const char* const kChars = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device rd;
   std::mt19937 gen(rd());
@@ -53,9 +53,9 @@ std::string sufixoAleatorio() {
   return s;
 }
 
-bool podeGravar(const std::string& folder) {
+bool canWriteIn(const std::string& folder) {
   for (int tentativa = 0; tentativa < 10; ++tentativa) {
-    std::string probe = joinPath(folder, ".teste-" + sufixoAleatorio());
+    std::string probe = joinPath(folder, ".teste-" + randomSuffix());
     if (exists(probe)) continue;
     {
       std::ofstream out(toPath(probe), std::ios::binary);
@@ -67,7 +67,7 @@ bool podeGravar(const std::string& folder) {
   return false;
 }
 
-Result<ClientPkg> consultarPacote(const InstallContext& l) {
+Result<ClientPkg> fetchPackageEntry(const InstallContext& l) {
   const char* const semServidor =
       "Não foi possível falar com o servidor. Verifique sua internet e tente de novo.";
   if (!l.http) return Result<ClientPkg>::failure(Error::plain(semServidor));
@@ -83,7 +83,7 @@ Result<ClientPkg> consultarPacote(const InstallContext& l) {
     return Result<ClientPkg>::failure(Error::plain(trust.message));
   auto m = decodeManifest(body.value.data);
   if (!m.ok() || !m.value.Client || m.value.Client->Path.empty() || m.value.Client->Size <= 0 ||
-      nomeDoPacote(m.value.Client->Path).empty() ||
+      packageFileName(m.value.Client->Path).empty() ||
       (signedReleases(l.trustedKeys) && m.value.Client->SHA256.empty())) {
     return Result<ClientPkg>::failure(
         Error::plain("O download do client ainda não está disponível. Tente de novo mais tarde."));
@@ -91,13 +91,13 @@ Result<ClientPkg> consultarPacote(const InstallContext& l) {
   return Result<ClientPkg>::success(*m.value.Client);
 }
 
-Error prepararPasta(const InstallContext& l, const std::string& folder) {
+Error prepareFolder(const InstallContext& l, const std::string& folder) {
   if (!makeDirs(folder)) {
     return Error::plain("Não foi possível criar a pasta " + folder +
                         ". Escolha outra pasta (ex.: " +
-                        pastaExemplo(regrasDe(l.platform, l.settings), "D:") + ").");
+                        exampleFolder(folderRulesOf(l.platform, l.settings), "D:") + ").");
   }
-  if (!podeGravar(folder)) {
+  if (!canWriteIn(folder)) {
     return Error::plain("Sem permissão para gravar em " + folder + ". Escolha outra pasta.");
   }
   return {};
@@ -110,7 +110,7 @@ bool criarAtalho(const InstallContext& l, const std::string& folder) {
 }
 
 // The client's files are on the disk by now (the extraction flushed them).
-Error concluir(const InstallContext& l, const std::string& folder, const std::string& pacote) {
+Error finishInstall(const InstallContext& l, const std::string& folder, const std::string& pacote) {
   // A copy that failed keeps the record: the folder stays an unfinished
   // install, and the next click installs from the package still here.
   if (Error e = copiarLauncherPara(l.platform, l.paths, l.settings, folder); e.failed()) return e;
@@ -136,7 +136,7 @@ Error concluir(const InstallContext& l, const std::string& folder, const std::st
   return {};
 }
 
-void tarefaDeInstalacao(const InstallContext& l, const CancelPtr& ctx, const std::string& folder) {
+void runInstallTask(const InstallContext& l, const CancelPtr& ctx, const std::string& folder) {
   Error e = instalar(l, ctx, folder);
   l.work.end();
   ctx->cancel();
@@ -156,7 +156,7 @@ void tarefaDeInstalacao(const InstallContext& l, const CancelPtr& ctx, const std
 }  // namespace
 
 CheckedFolder validarPasta(const Platform& p, const Settings& s, const std::string& typed) {
-  return validarPastaCom(regrasDe(p, s), typed);
+  return validarPastaCom(folderRulesOf(p, s), typed);
 }
 
 std::string instalarBotao(const InstallContext& l, const std::string& typed) {
@@ -164,7 +164,7 @@ std::string instalarBotao(const InstallContext& l, const std::string& typed) {
   if (!v.message.empty()) return v.message;
   CancelPtr ctx = CancelContext::root();
   if (!l.work.tryBegin([ctx] { ctx->cancel(); })) return "Aguarde: o launcher já está trabalhando.";
-  runDetached([l, ctx, folder = v.folder] { tarefaDeInstalacao(l, ctx, folder); });
+  runDetached([l, ctx, folder = v.folder] { runInstallTask(l, ctx, folder); });
   return "";
 }
 
@@ -174,23 +174,23 @@ void cancelarInstalacao(WorkGate& work) {
 
 Error instalar(const InstallContext& l, const CancelPtr& ctx, const std::string& folder) {
   l.emit("onStage", "Consultando o client no servidor…");
-  auto pkg = consultarPacote(l);
+  auto pkg = fetchPackageEntry(l);
   if (!pkg.ok()) return pkg.error;
-  if (Error e = prepararPasta(l, folder); e.failed()) return e;
+  if (Error e = prepareFolder(l, folder); e.failed()) return e;
 
-  l.dados.setPastaClient(folder);
+  l.dados.setClientFolder(folder);
   saveDados(l.dados, l.paths.dataDir);
 
-  const std::string pacote = joinPath(folder, nomeDoPacote(pkg.value.Path));
-  if (Error e = baixarEInstalar(l, ctx, folder, pacote, pkg.value); e.failed()) return e;
-  return concluir(l, folder, pacote);
+  const std::string pacote = joinPath(folder, packageFileName(pkg.value.Path));
+  if (Error e = downloadAndInstall(l, ctx, folder, pacote, pkg.value); e.failed()) return e;
+  return finishInstall(l, folder, pacote);
 }
 
 void escolherPasta(const Platform& p, const Page& page) {
   void* owner = page.window() ? page.window()->nativeHandle() : nullptr;
   const PathStyle style = p.pathStyle;
   p.desktop.pickFolder(owner, [page, style](std::string chosen) {
-    page.emit("onFolder", chosen.empty() ? std::string() : pastaDoPicker(chosen, style));
+    page.emit("onFolder", chosen.empty() ? std::string() : folderFromPicker(chosen, style));
   });
 }
 

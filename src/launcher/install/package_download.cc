@@ -29,15 +29,15 @@ int64_t tamanho(const std::string& path) {
 }
 
 // A record that names another package means the held bytes are not ours.
-void conferirRegistro(const std::string& registro, const std::string& parcial, int64_t size,
-                      const std::string& hash) {
+void checkResumeRecord(const std::string& registro, const std::string& parcial, int64_t size,
+                       const std::string& hash) {
   auto text = readWholeFile(registro);
-  auto meta = text.ok() ? decodeMetaPart(text.value) : std::nullopt;
+  auto meta = text.ok() ? decodeResumeRecord(text.value) : std::nullopt;
   if (!meta || meta->Size != size || meta->SHA256 != hash) removeFile(parcial);
 }
 
-void gravarRegistro(const std::string& registro, int64_t size, const std::string& hash) {
-  if (writeFileAtomic(registro, encodeMetaPart({size, hash})).ok())
+void writeResumeRecord(const std::string& registro, int64_t size, const std::string& hash) {
+  if (writeFileAtomic(registro, encodeResumeRecord({size, hash})).ok())
     setFileMode(registro, FileMode::Readable);
 }
 
@@ -50,13 +50,13 @@ void adoptWholePackage(const std::string& package, const std::string& parcial, i
 
 // Windows names the volume by its drive; elsewhere the platform names the
 // mount point, and "/" stands in when it cannot.
-std::string nomeDoVolume(const InstallContext& l, const std::string& path) {
+std::string volumeLabelOf(const InstallContext& l, const std::string& path) {
   if (l.platform.pathStyle == PathStyle::Windows) return windowsVolume(path);
   std::string v = l.platform.desktop.volumeName(path);
   return v.empty() ? "/" : v;
 }
 
-Error conferirEspaco(const InstallContext& l, const std::string& pacote, const ClientPkg& pkg,
+Error checkFreeSpace(const InstallContext& l, const std::string& pacote, const ClientPkg& pkg,
                      int64_t held) {
   auto livre = l.platform.desktop.freeSpace(parentDir(pacote));
   if (!livre) return {};
@@ -64,13 +64,13 @@ Error conferirEspaco(const InstallContext& l, const std::string& pacote, const C
   const int64_t extraido = pkg.Unpacked > 0 ? pkg.Unpacked : addSizes(s, s / 5);
   const int64_t needed = addSizes(addSizes(extraido, s - held), kFreeAfterDownload);
   if (*livre >= static_cast<uint64_t>(needed)) return {};
-  return Error::plain("Espaço insuficiente em " + nomeDoVolume(l, pacote) +
+  return Error::plain("Espaço insuficiente em " + volumeLabelOf(l, pacote) +
                       ": são necessários cerca de " + gb(needed) + " livres e há " +
                       gb(asSize(*livre)) + ". Libere espaço ou escolha outra pasta.");
 }
 
-Error conferirHeld(const InstallContext& l, const CancelPtr& ctx, const std::string& parcial,
-                   int64_t held, Sha256& digest) {
+Error checkHeldBytes(const InstallContext& l, const CancelPtr& ctx, const std::string& parcial,
+                     int64_t held, Sha256& digest) {
   std::ifstream in(toPath(parcial), std::ios::binary);
   if (!in) return Error::plain("Não foi possível ler o download anterior. Tente de novo.");
   InstallMeter meter(l.platform.clock, l.timings, l.page, "conferindo", held);
@@ -92,13 +92,13 @@ Error conferirHeld(const InstallContext& l, const CancelPtr& ctx, const std::str
   return copyCtx(ctx, dst, src, [&meter](int64_t n) { meter.add(n); }).error;
 }
 
-std::string urlDoPacote(const InstallContext& l, const ClientPkg& pkg) {
+std::string packageUrl(const InstallContext& l, const ClientPkg& pkg) {
   if (isWebAddress(pkg.URL, WebAddressRule::ExactScheme)) return pkg.URL;
   return l.settings.server + "/download/" + escapePath(pkg.Path);
 }
 
-Error baixarTudo(const InstallContext& l, const CancelPtr& ctx, const PackageChunk& t,
-                 int64_t& held) {
+Error downloadRemainingChunks(const InstallContext& l, const CancelPtr& ctx, const PackageChunk& t,
+                              int64_t& held) {
   int falhas = 0;
   while (held < t.size) {
     ChunkResult r = baixarTrecho(l, ctx, t, held);
@@ -133,8 +133,8 @@ Error baixarClient(const InstallContext& l, const CancelPtr& ctx, const std::str
 
   // The follower hears of the held bytes only once they pass these checks:
   // nothing is staged from bytes dropped here.
-  conferirRegistro(registro, parcial, size, hash);
-  gravarRegistro(registro, size, hash);
+  checkResumeRecord(registro, parcial, size, hash);
+  writeResumeRecord(registro, size, hash);
   adoptWholePackage(package, parcial, size);
 
   int64_t held = tamanho(parcial);
@@ -142,20 +142,20 @@ Error baixarClient(const InstallContext& l, const CancelPtr& ctx, const std::str
     removeFile(parcial);
     held = 0;
   }
-  if (Error e = conferirEspaco(l, package, pkg, held); e.failed()) return e;
+  if (Error e = checkFreeSpace(l, package, pkg, held); e.failed()) return e;
   if (follower) follower->landed(held);
 
   std::unique_ptr<Sha256> digest;
   if (!hash.empty()) {
     digest = l.platform.createSha256();
     if (held > 0) {
-      if (Error e = conferirHeld(l, ctx, parcial, held, *digest); e.failed()) return e;
+      if (Error e = checkHeldBytes(l, ctx, parcial, held, *digest); e.failed()) return e;
     }
   }
 
   InstallMeter meter(l.platform.clock, l.timings, l.page, "baixando", size, held);
-  PackageChunk t{urlDoPacote(l, pkg), parcial, size, digest.get(), &meter, follower};
-  if (Error e = baixarTudo(l, ctx, t, held); e.failed()) return e;
+  PackageChunk t{packageUrl(l, pkg), parcial, size, digest.get(), &meter, follower};
+  if (Error e = downloadRemainingChunks(l, ctx, t, held); e.failed()) return e;
   if (follower) follower->finish();
 
   if (digest && !sameDigest(digest->hexDigest(), hash)) {

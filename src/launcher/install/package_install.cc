@@ -7,8 +7,8 @@
 
 namespace vdh {
 
-Error baixarEInstalar(const InstallContext& l, const CancelPtr& ctx, const std::string& folder,
-                      const std::string& pacote, const ClientPkg& pkg) {
+Error downloadAndInstall(const InstallContext& l, const CancelPtr& ctx, const std::string& folder,
+                         const std::string& pacote, const ClientPkg& pkg) {
   const std::string staging = stagingFolderOf(folder);
   removeTree(staging);
   StagedEntries staged;

@@ -15,7 +15,7 @@
 namespace vdh {
 
 // `pacote` is the package's file in `folder`.
-Error baixarEInstalar(const InstallContext& l, const CancelPtr& ctx, const std::string& folder,
-                      const std::string& pacote, const ClientPkg& pkg);
+Error downloadAndInstall(const InstallContext& l, const CancelPtr& ctx, const std::string& folder,
+                         const std::string& pacote, const ClientPkg& pkg);
 
 }  // namespace vdh

@@ -28,7 +28,7 @@ std::string clientKey(const std::string& clientDir, const std::string& full) {
   return key;
 }
 
-std::string falhaTroca(const std::string& alvo) {
+std::string swapFailureText(const std::string& alvo) {
   return "Não foi possível trocar o idioma (" + alvo +
          "). Feche o jogo, se estiver aberto, e clique em Jogar de novo.";
 }
@@ -91,7 +91,7 @@ Error aplicarIdioma(const PlayContext& l, const std::string& code) {
               return true;
             });
   l.saveCache();
-  if (!falhou.empty()) return Error::plain(falhaTroca(falhou));
+  if (!falhou.empty()) return Error::plain(swapFailureText(falhou));
   return {};
 }
 

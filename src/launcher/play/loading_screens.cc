@@ -11,18 +11,18 @@ namespace vdh {
 
 namespace {
 
-bool ehPacote(const std::string& name) {
+bool isPackageName(const std::string& name) {
   constexpr std::string_view ext = ".utx";
   return name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
 }
 
-std::vector<std::string> candidatos(const std::string& pool) {
+std::vector<std::string> candidateScreens(const std::string& pool) {
   std::vector<std::string> names;
   std::error_code ec;
   for (auto it = fs::directory_iterator(toPath(pool), ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     std::string name = fromPath(it->path().filename());
-    if (ehPacote(name)) names.push_back(name);
+    if (isPackageName(name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -33,7 +33,7 @@ std::vector<std::string> candidatos(const std::string& pool) {
 void sortearTela(const Settings& s, const std::string& clientDir, const Clock& clock) {
   if (!s.telas) return;
   std::string pool = joinPath(clientDir, s.telasPasta);
-  auto nomes = candidatos(pool);
+  auto nomes = candidateScreens(pool);
   if (nomes.empty()) return;
   std::string alvo = joinPath(clientDir, s.telasArquivo);
   if (!isDir(parentDir(alvo))) return;

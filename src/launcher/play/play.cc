@@ -16,7 +16,7 @@ namespace {
 
 // The game keeps running on its own; the launcher only gives the player a
 // moment to see that it started before its window goes away.
-void agendarFechamento(const PlayContext& l) {
+void scheduleClose(const PlayContext& l) {
   if (!l.page.window()) return;
   runDetached([page = l.page, delay = l.timings.closeAfterPlay] {
     std::this_thread::sleep_for(delay);
@@ -24,7 +24,8 @@ void agendarFechamento(const PlayContext& l) {
   });
 }
 
-std::string iniciarJogo(const PlayContext& l, const std::string& exe, const std::string& pasta) {
+std::string startGameProcess(const PlayContext& l, const std::string& exe,
+                             const std::string& pasta) {
   auto r = l.platform.process.startGame(exe, pasta);
   if (r.ok) return "";
   if (!r.needsElevation) return "Não foi possível abrir o jogo: " + r.error;
@@ -49,8 +50,8 @@ std::string play(const PlayContext& l) {
   l.flushes.drain();
   if (auto e = aplicarIdioma(l, idioma(l.dados)); e.failed()) return e.text;
   sortearTela(l.settings, clientDir, l.platform.clock);
-  if (auto falha = iniciarJogo(l, exe, pasta); !falha.empty()) return falha;
-  agendarFechamento(l);
+  if (auto falha = startGameProcess(l, exe, pasta); !falha.empty()) return falha;
+  scheduleClose(l);
   return "";
 }
 

@@ -15,7 +15,7 @@ void Dados::setIdioma(std::string v) {
   d_.Idioma = std::move(v);
 }
 
-void Dados::setPastaClient(std::string v) {
+void Dados::setClientFolder(std::string v) {
   std::lock_guard lock(mu_);
   d_.PastaClient = std::move(v);
 }

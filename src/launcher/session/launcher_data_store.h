@@ -13,7 +13,7 @@ class Dados {
  public:
   LauncherData get() const;
   void setIdioma(std::string v);
-  void setPastaClient(std::string v);
+  void setClientFolder(std::string v);
 
   void load(const std::string& path);
   // Serialised: two saves never interleave their writes of the file.

@@ -28,7 +28,7 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
 
 // Runs on the GTK main thread: GTK is single-threaded. The dialog is modal to
 // the window but not run in a nested loop, so the page keeps being served.
-gboolean mostrar(gpointer data) {
+gboolean showPicker(gpointer data) {
   auto* pedido = static_cast<Pedido*>(data);
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       kFolderPickerPrompt, pedido->owner, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancelar",
@@ -52,7 +52,7 @@ void LinuxDesktop::pickFolder(void* owner, std::function<void(std::string)> done
   auto* pedido = new Pedido;
   if (owner && GTK_IS_WINDOW(owner)) pedido->owner = GTK_WINDOW(owner);
   pedido->done = std::move(done);
-  g_main_context_invoke(nullptr, mostrar, pedido);
+  g_main_context_invoke(nullptr, showPicker, pedido);
 }
 
 }  // namespace vdh

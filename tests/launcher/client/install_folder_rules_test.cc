@@ -135,7 +135,7 @@ TEST(PastaDoPicker, JoinsTheClientFolderUnlessAlreadyChosen) {
       {PathStyle::Posix, "/mnt/Q4 VORD HELM", "/mnt/Q4 VORD HELM"},
       {PathStyle::Posix, "/mnt/a\\Q4 Vord Helm", "/mnt/a\\Q4 Vord Helm/Q4 Vord Helm"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pastaDoPicker(c.chosen, c.style), c.result) << c.chosen;
+  for (const auto& c : cases) EXPECT_EQ(folderFromPicker(c.chosen, c.style), c.result) << c.chosen;
 }
 
 }  // namespace

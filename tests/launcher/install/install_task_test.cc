@@ -262,7 +262,7 @@ TEST_F(InstallFlow, AnInstallCutShortIsOfferedAgainAndFinishes) {
                 Json{{"size", zip.size()}, {"sha256", test::sha256Hex(zip)}}.dump());
   rig.box.write("jogos/Q4 Vord Helm/system/q4.exe", "metade");
   rig.box.write("jogos/Q4 Vord Helm/system/vdh_client.ini", "[vdh]\n");
-  rig.l.dados().setPastaClient(folder);
+  rig.l.dados().setClientFolder(folder);
   rig.l.setClientDir(resolvedClient(rig.l.settings(), rig.l.paths().exeDir, rig.l.dados()));
   EXPECT_FALSE(temClient(rig.l.settings(), folder))
       << "a folder with a resume record is unfinished";

@@ -44,7 +44,7 @@ class PackageDownload : public ::testing::Test {
   // A pause left these bytes behind, with a record that names this package.
   void holdBytes(size_t n, std::string record = "") {
     writeFileDirect(P + ".part", body.substr(0, n));
-    if (record.empty()) record = encodeMetaPart({pkg.Size, lowerHash()});
+    if (record.empty()) record = encodeResumeRecord({pkg.Size, lowerHash()});
     writeFileDirect(P + ".part.json", record);
   }
 
@@ -145,7 +145,7 @@ TEST_F(PackageDownload, WithoutAHashResumesButChecksNothing) {
   pkg.SHA256 = "";
   body[5] ^= 1;  // nothing can tell: there is no hash to compare
   writeFileDirect(P + ".part", body.substr(0, 1000));
-  writeFileDirect(P + ".part.json", encodeMetaPart({pkg.Size, ""}));
+  writeFileDirect(P + ".part.json", encodeResumeRecord({pkg.Size, ""}));
   rig.server.serve(url(), Reply::ok(body));
   ASSERT_TRUE(run().ok());
   expectInstalled();
@@ -162,15 +162,15 @@ TEST_F(PackageDownload, AServerThatIgnoresRangeRestartsWithinTheChunk) {
 }
 
 TEST_F(PackageDownload, StaleResumeRecordsDiscardThePartialFile) {
-  const std::string good = encodeMetaPart({pkg.Size, lowerHash()});
+  const std::string good = encodeResumeRecord({pkg.Size, lowerHash()});
   struct Case {
     const char* name;
     std::string record;  // "" = no record at all
   };
   const Case cases[] = {
-      {"upper-case hash", encodeMetaPart({pkg.Size, lowerToUpper(lowerHash())})},
-      {"other size", encodeMetaPart({pkg.Size + 1, lowerHash()})},
-      {"other hash", encodeMetaPart({pkg.Size, std::string(64, 'a')})},
+      {"upper-case hash", encodeResumeRecord({pkg.Size, lowerToUpper(lowerHash())})},
+      {"other size", encodeResumeRecord({pkg.Size + 1, lowerHash()})},
+      {"other hash", encodeResumeRecord({pkg.Size, std::string(64, 'a')})},
       {"not JSON", "{size:1"},
       {"wrong types", R"({"size":"307200","sha256":1})"},
       {"missing", ""},
@@ -383,7 +383,7 @@ TEST_F(PackageDownload, FreeSpaceIsCheckedBeforeAnyRequest) {
   // Bytes already held need no more room: with them the same space suffices,
   // and the download goes on to the server.
   holdBytes(1000);
-  writeFileDirect(P + ".part.json", encodeMetaPart({pkg.Size, ""}));
+  writeFileDirect(P + ".part.json", encodeResumeRecord({pkg.Size, ""}));
   rig.desktop.fixedSpace = uint64_t{6 * GiB - 1000};
   EXPECT_EQ(run().text, "O client não está disponível no servidor agora. Tente mais tarde.");
 }

@@ -75,7 +75,7 @@ TEST_F(DadosFileTest, SaveThenLoadGivesTheSameData) {
   l.dados().setIdioma("en");
   saveDados(l.dados(), l.paths().dataDir);
   EXPECT_EQ(box.read("data/launcher.json"), "{\n  \"idioma\": \"en\"\n}");
-  l.dados().setPastaClient("D:\\Q4 Vord Helm");
+  l.dados().setClientFolder("D:\\Q4 Vord Helm");
   saveDados(l.dados(), l.paths().dataDir);
   EXPECT_FALSE(box.exists("data/launcher.json.tmp"));
 #ifndef _WIN32
@@ -191,7 +191,7 @@ TEST_F(ClientTest, ResolveClientTakesTheFirstThatApplies) {
   makeDirs(empty);
 
   l.setup().paths.exeDir = beside;
-  l.dados().setPastaClient(saved);
+  l.dados().setClientFolder(saved);
   l.setup().settings.iniClient = box.path("nao-existe");
   l.setClientDir(resolvedClient(l.settings(), l.paths().exeDir, l.dados()));
   EXPECT_EQ(l.clientDir(), box.path("nao-existe"));
@@ -206,7 +206,7 @@ TEST_F(ClientTest, ResolveClientTakesTheFirstThatApplies) {
   l.setClientDir(resolvedClient(l.settings(), l.paths().exeDir, l.dados()));
   EXPECT_EQ(l.clientDir(), saved);
 
-  l.dados().setPastaClient(empty);
+  l.dados().setClientFolder(empty);
   l.setClientDir(resolvedClient(l.settings(), l.paths().exeDir, l.dados()));
   EXPECT_EQ(l.clientDir(), "");
   EXPECT_FALSE(temClient(l.settings(), l.clientDir()));
@@ -216,11 +216,11 @@ TEST_F(ClientTest, PastaSugeridaPrefersAnUnfinishedSavedFolder) {
   platform.pathStyle = PathStyle::Windows;
   l.setup().paths.exeDir = "D:\\Jogos\\Launcher";
   l.setup().settings.instalarEm = "E:\\Do ini";
-  l.dados().setPastaClient(box.path("interrompida"));
+  l.dados().setClientFolder(box.path("interrompida"));
   EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()),
             box.path("interrompida"));
 
-  l.dados().setPastaClient(client("terminada"));
+  l.dados().setClientFolder(client("terminada"));
   EXPECT_EQ(pastaSugerida(l.settings(), l.platform(), l.paths().exeDir, l.dados()), "E:\\Do ini");
 
   l.setup().settings.instalarEm.clear();
