@@ -34,6 +34,10 @@ std::string invalidValue(const std::string& option, const std::string& value) {
   return text;
 }
 
+bool parseBytes(const std::string& v, long long& out) {
+  return v == "0" ? (out = 0, true) : parseCount(v, out);
+}
+
 bool parseBool(const std::string& v, bool& out) {
   if (v == "true" || v == "1" || v == "sim" || v == "yes") {
     out = true;
@@ -65,6 +69,8 @@ std::string usage() {
          "  --key ARQUIVO         assina o manifesto com esta release.key (fora da árvore!)\n"
          "  --expires DIAS        validade do manifesto assinado (padrão: 30, máximo: 366)\n"
          "  --version N           versão do manifesto assinado (padrão: a hora em segundos)\n"
+         "  --delta-min BYTES     índice de blocos para arquivos deste tamanho em diante, para\n"
+         "                        o launcher baixar só o que mudou (padrão: 1048576; 0: nenhum)\n"
          "  --no-progress         sem barra de progresso\n";
 }
 
@@ -87,6 +93,7 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
       {"--key", [&](auto& v) { return o.key = v, true; }},
       {"--expires", [&](auto& v) { return parseDays(v, o.expiresDays); }},
       {"--version", [&](auto& v) { return parseCount(v, o.version); }},
+      {"--delta-min", [&](auto& v) { return parseBytes(v, o.deltaMin); }},
       {"--status-login", [&](auto& v) { return parseBool(v, o.statusLogin); }},
       {"--status-game", [&](auto& v) { return parseBool(v, o.statusGame); }},
       {"--status-online",

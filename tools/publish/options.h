@@ -28,7 +28,8 @@ struct Options {
   bool showProgress = true;  // still only on a terminal
   std::string key;           // release.key: sign the manifest (none: an unsigned tree)
   long long expiresDays = 30;
-  long long version = 0;  // 0: the publish time in seconds
+  long long version = 0;         // 0: the publish time in seconds
+  long long deltaMin = 1 << 20;  // files from this size on get a chunk index; 0: none
 };
 
 // `vordhelm-publish keygen --out DIR`.

@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/path_rules.h"
 #include "ports/platform.h"
+#include "publish/chunk_indices.h"
 #include "publish/client_files.h"
 #include "publish/hash_store.h"
 #include "publish/manifest_json.h"
@@ -104,6 +105,28 @@ Error publishLauncher(Run& r) {
   }
   r.tree.prune("launcher", {name});
   r.release.launcher = Published{name, st.value.size, h.value};
+  return {};
+}
+
+// After the files and the launcher are in place: an index never names a file
+// the tree does not serve.
+Error publishIndices(Run& r) {
+  std::set<std::string> kept;
+  for (size_t i = 0; i < r.files.size(); ++i) {
+    if (auto e =
+            indexFile(r.tree, r.files[i].source, r.o.deltaMin, r.release.files[i], r.release, kept);
+        e.failed()) {
+      return e;
+    }
+  }
+  if (r.release.launcher) {
+    if (auto e =
+            indexFile(r.tree, r.o.launcher, r.o.deltaMin, *r.release.launcher, r.release, kept);
+        e.failed()) {
+      return e;
+    }
+  }
+  r.tree.prune("indices", kept);
   return {};
 }
 
@@ -252,7 +275,7 @@ Error publish(const Options& o, Report& report) {
   r.release.news = news.value;
   r.store.load();
   for (auto step : {stampRelease, hashClient, makeTree, publishFiles, publishLauncher,
-                    publishPackage, publishApi}) {
+                    publishIndices, publishPackage, publishApi}) {
     if (auto e = step(r); e.failed()) return e;
   }
   if (auto e = r.store.save(); e.failed()) return e;
