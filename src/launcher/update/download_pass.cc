@@ -73,8 +73,8 @@ class Pass {
         l_.emit("onStage", downloadStage(k + 1, files_.size(), files_[k].path));
       }
       const PendingFile& f = files_[k];
-      Error err =
-          download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_, f.size);
+      Error err = download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_,
+                           f.size, f.chunks);
       std::lock_guard lock(mu_);
       --inFlight_;
       busy_.erase(lowerText(f.cacheKey));

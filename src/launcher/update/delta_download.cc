@@ -1,0 +1,224 @@
+#include "launcher/update/delta_download.h"
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "base/files.h"
+#include "base/in_file.h"
+#include "base/path_rules.h"
+#include "base/trickle_watch.h"
+#include "base/worker_pool.h"
+#include "formats/chunk_index.h"
+#include "launcher/session/download_rule.h"
+#include "launcher/session/server_get.h"
+#include "launcher/update/delta_plan.h"
+#include "launcher/update/delta_range.h"
+#include "launcher/update/side_files.h"
+
+namespace vdh {
+
+namespace {
+
+// An index lists ~20 bytes per chunk of at least 16 KiB: 8 MiB covers 6 GiB
+// even in the smallest chunks; a larger one is not worth the wait.
+constexpr int64_t kLargestIndex = 8 << 20;
+constexpr size_t kCopyBlock = 1 << 20;
+
+bool plainIndexPath(const std::string& p) {
+  if (p.size() < 2 || p[0] != '/' || p.find("..") != std::string::npos) return false;
+  for (char c : p) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '/' || c == '-' || c == '_' || c == '.';
+    if (!safe) return false;
+  }
+  return true;
+}
+
+std::optional<ChunkIndex> fetchIndex(const UpdateContext& l, const DeltaTarget& t) {
+  const ChunksRef& ref = t.chunks;
+  // The index is small, and a manifest's time limit suits it.
+  auto got = httpGet(*l.http, l.settings.server + ref.Path, l.timings.manifestLimit,
+                     static_cast<size_t>(ref.Size));
+  if (!got.ok() || !got.value.complete || static_cast<int64_t>(got.value.data.size()) != ref.Size) {
+    return std::nullopt;
+  }
+  const auto sha = l.platform.createSha256();
+  sha->update(got.value.data.data(), got.value.data.size());
+  if (!sameDigest(sha->hexDigest(), ref.SHA256)) return std::nullopt;
+  auto index = decodeChunkIndex(got.value.data);
+  if (!index.ok() || index.value.params != ChunkerParams{} ||
+      index.value.fileSize != static_cast<uint64_t>(t.size)) {
+    return std::nullopt;
+  }
+  return std::move(index.value);
+}
+
+// The side file at the new file's size, its bytes in place kept.
+bool prepareSide(const std::string& side, int64_t size) {
+  makeDirs(parentDir(side));
+  {
+    std::ofstream create(toPath(side), std::ios::binary | std::ios::app);
+    if (!create) return false;
+  }
+  std::error_code ec;
+  fs::resize_file(toPath(side), static_cast<uintmax_t>(size), ec);
+  return !ec;
+}
+
+// Copies the chunks found in the older copy, runs of neighbours at a time.
+bool copyLocal(const DeltaTarget& t, const ChunkIndex& index, const DeltaPlan& plan,
+               const std::string& side, const CancelPtr& cancel) {
+  InFile in;
+  std::fstream out(toPath(side), std::ios::binary | std::ios::in | std::ios::out);
+  if (!out) return false;
+  bool opened = false;
+  std::string block(kCopyBlock, '\0');
+  for (size_t i = 0; i < index.chunks.size();) {
+    if (plan.sources[i].kind != ChunkSource::Kind::Local) {
+      ++i;
+      continue;
+    }
+    if (!opened && !(opened = in.open(t.older))) return false;
+    uint64_t from = plan.sources[i].from;
+    uint64_t length = index.chunks[i].length;
+    size_t j = i + 1;
+    while (j < index.chunks.size() && plan.sources[j].kind == ChunkSource::Kind::Local &&
+           plan.sources[j].from == from + length) {
+      length += index.chunks[j++].length;
+    }
+    out.seekp(static_cast<std::streamoff>(plan.offsets[i]));
+    while (length > 0) {
+      if (cancel->cancelled()) return false;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
+      if (in.readAt(from, block.data(), n) != static_cast<int64_t>(n)) return false;
+      if (!out.write(block.data(), static_cast<std::streamsize>(n))) return false;
+      from += n;
+      length -= n;
+    }
+    i = j;
+  }
+  out.close();
+  return !out.fail();
+}
+
+bool wholeFileMatches(const UpdateContext& l, const std::string& side, const std::string& sha256,
+                      const CancelPtr& cancel) {
+  InFile in;
+  if (!in.open(side)) return false;
+  const auto sha = l.platform.createSha256();
+  std::string block(kCopyBlock, '\0');
+  for (;;) {
+    if (cancel->cancelled()) return false;
+    const int64_t got = in.read(block.data(), block.size());
+    if (got < 0) return false;
+    if (got == 0) break;
+    sha->update(block.data(), static_cast<size_t>(got));
+  }
+  return sameDigest(sha->hexDigest(), sha256);
+}
+
+// Starts every missing range, up to `downloads_simultaneos` at once; the
+// first that fails stops the others and leaves its outcome in `worst`.
+void startFetches(const UpdateContext& l, const DeltaTarget& t, const ChunkIndex& index,
+                  const std::vector<MissingRange>& ranges, const std::string& side,
+                  const ByteCounter& moved, const CancelPtr& cancel, WorkerPool& pool,
+                  std::atomic<int>& worst) {
+  const TrickleRule rule =
+      downloadRule(l.settings, l.timings, l.timings.downloadStall, downloadsAtOnce(l.settings));
+  pool.startEach(
+      ranges.size(),
+      [&l, &t, &index, &ranges, &side, &moved, cancel, rule, &worst](size_t k, unsigned) {
+        const RangeFetch fetch{t.url, side, ranges[k], rule};
+        const auto outcome = static_cast<int>(
+            fetchRange(*l.http, l.platform.createSha256, fetch, index, moved, cancel));
+        if (outcome == static_cast<int>(RangeOutcome::Complete)) return;
+        int seen = worst.load();
+        while (outcome > seen && !worst.compare_exchange_weak(seen, outcome)) {
+        }
+        cancel->cancel();
+      },
+      cancel);
+}
+
+DeltaOutcome outcomeOf(RangeOutcome r) {
+  switch (r) {
+    case RangeOutcome::Complete:
+      return DeltaOutcome::Built;
+    case RangeOutcome::Broken:
+      return DeltaOutcome::Broken;
+    case RangeOutcome::Refused:
+      return DeltaOutcome::Refused;
+  }
+  return DeltaOutcome::Refused;
+}
+
+}  // namespace
+
+bool deltaPossible(const std::optional<ChunksRef>& chunks, const std::string& older,
+                   const std::string& destination) {
+  if (!chunks || chunks->Size <= 0 || chunks->Size > kLargestIndex || chunks->SHA256.empty() ||
+      !plainIndexPath(chunks->Path)) {
+    return false;
+  }
+  auto held = statFile(older);
+  if (held.ok() && !held.value.isDir && held.value.size > 0) return true;
+  auto side = statFile(sideFileOf(destination));
+  return side.ok() && !side.value.isDir && side.value.size > 0;
+}
+
+DeltaOutcome buildByDelta(const UpdateContext& l, const DeltaTarget& t,
+                          const DeltaProgress& progress, const CancelPtr& cancel) {
+  if (!l.http) return DeltaOutcome::Refused;
+  auto index = fetchIndex(l, t);
+  if (!index) return DeltaOutcome::Refused;
+  const std::string side = sideFileOf(t.destination);
+  CancelPtr delta = cancel ? cancel->child() : CancelContext::root();
+  auto plan = planDelta(*index, t.older, side, l.platform.createSha256, delta);
+  if (!plan.ok()) {
+    delta->cancel();
+    return DeltaOutcome::Cancelled;
+  }
+  // Nothing held: ranges would only cost more requests than one whole body.
+  if (plan.value.heldBytes == 0 || !prepareSide(side, t.size)) {
+    delta->cancel();
+    return DeltaOutcome::Refused;
+  }
+  int64_t reported = plan.value.heldBytes;
+  if (progress.spared) progress.spared(plan.value.heldBytes);
+  if (progress.moved) progress.moved(plan.value.heldBytes);
+  std::atomic<int64_t> received{0};
+  const ByteCounter moved = [&](int64_t n) {
+    received += n;
+    if (progress.moved) progress.moved(n);
+  };
+  const auto ranges = missingRanges(*index, plan.value);
+  std::atomic<int> worst{static_cast<int>(RangeOutcome::Complete)};
+  bool copied = false;
+  {
+    WorkerPool pool(static_cast<unsigned>(
+        std::clamp<size_t>(ranges.size(), 1, static_cast<size_t>(downloadsAtOnce(l.settings)))));
+    startFetches(l, t, *index, ranges, side, moved, delta, pool, worst);
+    copied = copyLocal(t, *index, plan.value, side, delta);
+    if (!copied) delta->cancel();
+    pool.wait();
+  }
+  const auto fetched = static_cast<RangeOutcome>(worst.load());
+  const bool stopped = cancel && cancel->cancelled();
+  DeltaOutcome outcome = stopped   ? DeltaOutcome::Cancelled
+                         : !copied ? DeltaOutcome::Refused
+                                   : outcomeOf(fetched);
+  if (outcome == DeltaOutcome::Built && !wholeFileMatches(l, side, t.sha256, delta)) {
+    outcome = stopped ? DeltaOutcome::Cancelled : DeltaOutcome::Refused;
+  }
+  delta->cancel();
+  if (outcome != DeltaOutcome::Built) {
+    reported += received.load();
+    if (progress.moved) progress.moved(-reported);
+    if (progress.spared) progress.spared(-plan.value.heldBytes);
+  }
+  return outcome;
+}
+
+}  // namespace vdh
