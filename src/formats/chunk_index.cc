@@ -46,7 +46,8 @@ class Reader {
       if (at_ == b_.size()) return false;
       const auto byte = static_cast<uint8_t>(b_[at_++]);
       v |= uint64_t{byte & 0x7fu} << shift;
-      if ((byte & 0x80) == 0) return true;
+      // One spelling per number: a closing zero byte is refused.
+      if ((byte & 0x80) == 0) return byte != 0 || shift == 0;
     }
     return false;
   }

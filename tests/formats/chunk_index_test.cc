@@ -63,6 +63,9 @@ TEST(ChunkIndex, RefusesMalformedIndices) {
       {"cut short", good.substr(0, good.size() - 1)},
       {"trailing byte", good + "x"},
       {"endless varint", good.substr(0, 30) + std::string(8, '\x80')},
+      // 16 KiB in four bytes where three say it.
+      {"length spelt long",
+       good.substr(0, 30) + std::string("\x80\x80\x81\x00", 4) + good.substr(33)},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(decodeChunkIndex(c.bytes).ok()) << c.name;
