@@ -185,9 +185,14 @@ DeltaOutcome buildByDelta(const UpdateContext& l, const DeltaTarget& t,
     delta->cancel();
     return DeltaOutcome::Refused;
   }
-  int64_t reported = plan.value.heldBytes;
-  if (progress.spared) progress.spared(plan.value.heldBytes);
-  if (progress.moved) progress.moved(plan.value.heldBytes);
+  // Bytes held count as spared where someone counts them, else as moved: the
+  // progress ends at the file's size either way.
+  int64_t reported = progress.spared ? 0 : plan.value.heldBytes;
+  if (progress.spared) {
+    progress.spared(plan.value.heldBytes);
+  } else if (progress.moved) {
+    progress.moved(plan.value.heldBytes);
+  }
   std::atomic<int64_t> received{0};
   const ByteCounter moved = [&](int64_t n) {
     received += n;

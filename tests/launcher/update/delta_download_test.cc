@@ -8,9 +8,11 @@
 #include "base/files.h"
 #include "formats/chunk_index.h"
 #include "launcher/session/launcher.h"
+#include "launcher/update/download_pass.h"
 #include "launcher/update/file_download.h"
 #include "platform/linux/http_curl.h"
 #include "ports/platform.h"
+#include "support/event_log.h"
 #include "support/sandbox.h"
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
@@ -177,6 +179,27 @@ TEST_F(DeltaTest, ResumesFromTheChunksACutTransferLeft) {
   const auto startOf = [](const std::string& range) { return std::stoull(range.substr(6)); };
   EXPECT_GT(startOf(requests[before + 1].range), startOf(requests[before].range));
   EXPECT_EQ(reported, static_cast<int64_t>(now.size()));
+}
+
+// The page counts only the bytes that travel and hears what was spared.
+TEST_F(DeltaTest, TheUpdateRunCountsOnlyTheBytesThatTravel) {
+  test::EventLog events;
+  l.setPage(Page(nullptr, &events));
+  server.serve(kFileUrl, Reply::ok(now));
+  publish(indexOf(now));
+  const std::vector<PendingFile> files = {{"big.bin", sha256Of(now),
+                                           static_cast<int64_t>(now.size()),
+                                           box.path("client/big.bin"), "big.bin", chunks}};
+  ASSERT_TRUE(downloadPass(updateContextOf(l), files).ok());
+  EXPECT_EQ(box.read("client/big.bin"), now);
+  const auto travelled = static_cast<int64_t>(rangedBytes());
+  const auto saved = events.named("onSaved");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].args[0].get<int64_t>(), static_cast<int64_t>(now.size()) - travelled);
+  const auto progress = events.named("onProgress");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().args[0].get<int64_t>(), travelled);
+  EXPECT_EQ(progress.back().args[1].get<int64_t>(), travelled);
 }
 
 TEST_F(DeltaTest, LeavesFilesWithoutAnIndexToTheWholeDownload) {
