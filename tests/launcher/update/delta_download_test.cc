@@ -10,6 +10,7 @@
 #include "launcher/session/launcher.h"
 #include "launcher/update/download_pass.h"
 #include "launcher/update/file_download.h"
+#include "launcher/update/update_run.h"
 #include "platform/linux/http_curl.h"
 #include "ports/platform.h"
 #include "support/event_log.h"
@@ -17,6 +18,7 @@
 #include "support/sha256_of.h"
 #include "support/test_platform.h"
 #include "support/test_server.h"
+#include "support/update_fixture.h"
 
 namespace vdh {
 namespace {
@@ -209,6 +211,33 @@ TEST_F(DeltaTest, LeavesFilesWithoutAnIndexToTheWholeDownload) {
   EXPECT_EQ(fileRequests().size(), 1u);
   EXPECT_EQ(fileRequests()[0].range, "");
   EXPECT_EQ(server.hits(kIndexUrl), 0);
+}
+
+using DeltaSelfUpdateTest = test::UpdateFixture;
+
+// A new launcher build is patched from the running one.
+TEST_F(DeltaSelfUpdateTest, PatchesTheRunningBuild) {
+  const std::string body = randomBytes(3 << 20, 21);
+  runAs("#!/bin/sh\nexit 0\n" + body);
+  const std::string fresh = "#!/bin/sh\npwd > started-in\nexit 0\n" + edited(body);
+  const std::string index = indexOf(fresh);
+  server.serve("/launcher/Vordhelm-Launcher", Reply::ok(fresh));
+  server.serve(kIndexUrl, Reply::ok(index));
+  const Json manifest = {
+      {"files", Json::array()},
+      {"launcher",
+       {{"path", "Vordhelm-Launcher"},
+        {"size", fresh.size()},
+        {"sha256", sha256Of(fresh)},
+        {"chunks", {{"path", kIndexUrl}, {"size", index.size()}, {"sha256", sha256Of(index)}}}}}};
+  server.serve("/api/launcher", Reply::ok(manifest.dump()));
+  update(updateContextOf(l), false);
+  EXPECT_EQ(box.read("launcher/Vordhelm-Launcher"), fresh);
+  const auto requests = server.requests("/launcher/Vordhelm-Launcher");
+  ASSERT_FALSE(requests.empty());
+  for (const auto& r : requests) EXPECT_EQ(r.range.rfind("bytes=", 0), 0u);
+  EXPECT_LT(server.bytesSent(), fresh.size() / 2);
+  ASSERT_EQ(starter.started.size(), 1u);
 }
 
 }  // namespace
