@@ -53,16 +53,26 @@ Chunker::Step Chunker::scan(const uint8_t* data, size_t n) {
     i += skip;
     length_ += skip;
   }
-  for (; i < n && length_ < p_.average; ++i) {
-    hash_ = (hash_ << 1) + kGear[data[i]];
-    ++length_;
-    if ((hash_ & strictMask_) == 0) return cutAfter(i + 1);
+  // In locals: the bytes may alias the members, which would otherwise be
+  // stored and loaded again at every byte.
+  uint64_t hash = hash_;
+  const uint64_t start = length_ - i;  // the chunk's length before data[0]
+  const size_t toAverage =
+      static_cast<size_t>(std::min<uint64_t>(n, start < p_.average ? p_.average - start : 0));
+  for (; i < toAverage; ++i) {
+    hash = (hash << 1) + kGear[data[i]];
+    if ((hash & strictMask_) == 0) return cutAfter(i + 1);
   }
-  for (; i < n; ++i) {
-    hash_ = (hash_ << 1) + kGear[data[i]];
-    ++length_;
-    if ((hash_ & looseMask_) == 0 || length_ >= p_.max) return cutAfter(i + 1);
+  const size_t toMax =
+      static_cast<size_t>(std::min<uint64_t>(n, start < p_.max ? p_.max - start : 0));
+  for (; i < toMax; ++i) {
+    hash = (hash << 1) + kGear[data[i]];
+    if ((hash & looseMask_) == 0 || (i + 1 == toMax && start + toMax == p_.max)) {
+      return cutAfter(i + 1);
+    }
   }
+  hash_ = hash;
+  length_ = start + n;
   return {n, false};
 }
 
