@@ -96,11 +96,14 @@ watch_anon() {
   echo "$peak"
 }
 
-# A client holding the old version, its hash cache warm.
+# A client holding the old version, its hash cache warm: the cache holds for
+# the folder it was made in, so every repeat puts the client back there.
 serve "$WORK/tree-old"
-cp -a "$WORK/old" "$WORK/client0"
-"$BIN/bench_update" "$ORIGIN" "$WORK/client0" "$WORK/data0" 8 >/dev/null
+cp -a "$WORK/old" "$WORK/client"
+"$BIN/bench_update" "$ORIGIN" "$WORK/client" "$WORK/data" 8 >/dev/null
 kill "$NGINX_PID"; wait "$NGINX_PID" 2>/dev/null || true
+cp -a "$WORK/client" "$WORK/client0"
+cp -a "$WORK/data" "$WORK/data0"
 serve "$WORK/tree"
 sync
 

@@ -13,6 +13,7 @@
 #include "formats/chunk_index.h"
 #include "launcher/session/download_rule.h"
 #include "launcher/session/server_get.h"
+#include "launcher/update/delta_assembly.h"
 #include "launcher/update/delta_plan.h"
 #include "launcher/update/delta_range.h"
 #include "launcher/update/side_files.h"
@@ -24,7 +25,6 @@ namespace {
 // An index lists ~20 bytes per chunk of at least 16 KiB: 8 MiB covers 6 GiB
 // even in the smallest chunks; a larger one is not worth the wait.
 constexpr int64_t kLargestIndex = 8 << 20;
-constexpr size_t kCopyBlock = 1 << 20;
 
 bool plainIndexPath(const std::string& p) {
   if (p.size() < 2 || p[0] != '/' || p.find("..") != std::string::npos) return false;
@@ -67,76 +67,28 @@ bool prepareSide(const std::string& side, int64_t size) {
   return !ec;
 }
 
-// Copies the chunks found in the older copy, runs of neighbours at a time.
-bool copyLocal(const DeltaTarget& t, const ChunkIndex& index, const DeltaPlan& plan,
-               const std::string& side, const CancelPtr& cancel) {
-  InFile in;
-  std::fstream out(toPath(side), std::ios::binary | std::ios::in | std::ios::out);
-  if (!out) return false;
-  bool opened = false;
-  std::string block(kCopyBlock, '\0');
-  for (size_t i = 0; i < index.chunks.size();) {
-    if (plan.sources[i].kind != ChunkSource::Kind::Local) {
-      ++i;
-      continue;
-    }
-    if (!opened && !(opened = in.open(t.older))) return false;
-    uint64_t from = plan.sources[i].from;
-    uint64_t length = index.chunks[i].length;
-    size_t j = i + 1;
-    while (j < index.chunks.size() && plan.sources[j].kind == ChunkSource::Kind::Local &&
-           plan.sources[j].from == from + length) {
-      length += index.chunks[j++].length;
-    }
-    out.seekp(static_cast<std::streamoff>(plan.offsets[i]));
-    while (length > 0) {
-      if (cancel->cancelled()) return false;
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
-      if (in.readAt(from, block.data(), n) != static_cast<int64_t>(n)) return false;
-      if (!out.write(block.data(), static_cast<std::streamsize>(n))) return false;
-      from += n;
-      length -= n;
-    }
-    i = j;
-  }
-  out.close();
-  return !out.fail();
-}
-
-bool wholeFileMatches(const UpdateContext& l, const std::string& side, const std::string& sha256,
-                      const CancelPtr& cancel) {
-  InFile in;
-  if (!in.open(side)) return false;
-  const auto sha = l.platform.createSha256();
-  std::string block(kCopyBlock, '\0');
-  for (;;) {
-    if (cancel->cancelled()) return false;
-    const int64_t got = in.read(block.data(), block.size());
-    if (got < 0) return false;
-    if (got == 0) break;
-    sha->update(block.data(), static_cast<size_t>(got));
-  }
-  return sameDigest(sha->hexDigest(), sha256);
-}
-
 // Starts every missing range, up to `downloads_simultaneos` at once; the
 // first that fails stops the others and leaves its outcome in `worst`.
 void startFetches(const UpdateContext& l, const DeltaTarget& t, const ChunkIndex& index,
                   const std::vector<MissingRange>& ranges, const std::string& side,
                   const ByteCounter& moved, const CancelPtr& cancel, WorkerPool& pool,
-                  std::atomic<int>& worst) {
+                  std::atomic<int>& worst, LandedRanges& landed) {
   const TrickleRule rule =
       downloadRule(l.settings, l.timings, l.timings.downloadStall, downloadsAtOnce(l.settings));
   pool.startEach(
       ranges.size(),
-      [&l, &t, &index, &ranges, &side, &moved, cancel, rule, &worst](size_t k, unsigned) {
+      [&l, &t, &index, &ranges, &side, &moved, cancel, rule, &worst, &landed](size_t k, unsigned) {
         const RangeFetch fetch{t.url, side, ranges[k], rule};
         const auto outcome = static_cast<int>(
             fetchRange(*l.http, l.platform.createSha256, fetch, index, moved, cancel));
-        if (outcome == static_cast<int>(RangeOutcome::Complete)) return;
+        if (outcome == static_cast<int>(RangeOutcome::Complete)) {
+          landed.landed(k);
+          return;
+        }
         int seen = worst.load();
         while (outcome > seen && !worst.compare_exchange_weak(seen, outcome)) {
         }
+        landed.stop();
         cancel->cancel();
       },
       cancel);
@@ -200,24 +152,28 @@ DeltaOutcome buildByDelta(const UpdateContext& l, const DeltaTarget& t,
   };
   const auto ranges = missingRanges(*index, plan.value);
   std::atomic<int> worst{static_cast<int>(RangeOutcome::Complete)};
-  bool copied = false;
+  LandedRanges landed(ranges.size());
+  const auto sha = l.platform.createSha256();
+  Assembly assembly = Assembly::Failed;
   {
     WorkerPool pool(static_cast<unsigned>(
         std::clamp<size_t>(ranges.size(), 1, static_cast<size_t>(downloadsAtOnce(l.settings)))));
-    startFetches(l, t, *index, ranges, side, moved, delta, pool, worst);
-    copied = copyLocal(t, *index, plan.value, side, delta);
-    if (!copied) delta->cancel();
+    startFetches(l, t, *index, ranges, side, moved, delta, pool, worst, landed);
+    assembly =
+        assembleInOrder(t.older, side, *index, plan.value, ranges, landed, *sha, t.sha256, delta);
+    if (assembly != Assembly::Matches) delta->cancel();
     pool.wait();
   }
-  const auto fetched = static_cast<RangeOutcome>(worst.load());
-  const bool stopped = cancel && cancel->cancelled();
-  DeltaOutcome outcome = stopped   ? DeltaOutcome::Cancelled
-                         : !copied ? DeltaOutcome::Refused
-                                   : outcomeOf(fetched);
-  if (outcome == DeltaOutcome::Built && !wholeFileMatches(l, side, t.sha256, delta)) {
-    outcome = stopped ? DeltaOutcome::Cancelled : DeltaOutcome::Refused;
-  }
   delta->cancel();
+  const auto fetched = static_cast<RangeOutcome>(worst.load());
+  DeltaOutcome outcome = DeltaOutcome::Built;
+  if (cancel && cancel->cancelled()) {
+    outcome = DeltaOutcome::Cancelled;
+  } else if (fetched != RangeOutcome::Complete) {
+    outcome = outcomeOf(fetched);
+  } else if (assembly != Assembly::Matches) {
+    outcome = DeltaOutcome::Refused;
+  }
   if (outcome != DeltaOutcome::Built) {
     reported += received.load();
     if (progress.moved) progress.moved(-reported);
