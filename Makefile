@@ -91,6 +91,7 @@ bench: build
 	bash bench/run.sh $(BUILD)
 	bash bench/run-update.sh $(BUILD)
 	bash bench/run-install.sh $(BUILD)
+	bash bench/run-delta.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_DEMO) $(BUILD_FUZZ) $(BUILD_TSAN)

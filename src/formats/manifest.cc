@@ -99,6 +99,8 @@ class ManifestReader final : public JsonEventReader {
         return remoteField(v, files_.back());
       case In::Launcher:
         return remoteField(v, *manifest.Launcher);
+      case In::Chunks:
+        return chunksField(v, *chunksOwner_->Chunks);
       case In::Client:
         return clientField(v, *manifest.Client);
       case In::News:
@@ -129,7 +131,7 @@ class ManifestReader final : public JsonEventReader {
   }
 
  private:
-  enum class In { Top, Files, File, Launcher, Client, News, NewsEntry };
+  enum class In { Top, Files, File, Launcher, Chunks, Client, News, NewsEntry };
 
   bool enter(In where) {
     stack_.push_back(where);
@@ -192,6 +194,31 @@ class ManifestReader final : public JsonEventReader {
     if (sameKey(key_, "path")) return readText(v, f.Path);
     if (sameKey(key_, "size")) return readSize(v, f.Size);
     if (sameKey(key_, "sha256")) return readText(v, f.SHA256);
+    if (sameKey(key_, "chunks")) {
+      chunksOwner_ = &f;
+      if (v.kind == Kind::Object || v.kind == Kind::Null) {
+        return optionalRecord(v, f.Chunks, In::Chunks);
+      }
+      return unknown(v);
+    }
+    return unknown(v);
+  }
+
+  // Chunks only spare bytes: a reference this launcher cannot read leaves the
+  // file to be fetched whole, never the manifest unreadable.
+  bool chunksField(const Value& v, ChunksRef& c) {
+    bool read = true;
+    if (sameKey(key_, "path")) {
+      read = readText(v, c.Path);
+    } else if (sameKey(key_, "size")) {
+      read = readSize(v, c.Size);
+    } else if (sameKey(key_, "sha256")) {
+      read = readText(v, c.SHA256);
+    } else {
+      return unknown(v);
+    }
+    if (read) return true;
+    c.Size = 0;  // unusable: the file goes whole
     return unknown(v);
   }
 
@@ -216,6 +243,7 @@ class ManifestReader final : public JsonEventReader {
 
   std::vector<In> stack_;
   std::string key_;
+  RemoteFile* chunksOwner_ = nullptr;  // the record whose "chunks" is being read
   std::vector<RemoteFile> files_;
   std::vector<std::string> newsList_;
   NewsEntry news_;

@@ -10,10 +10,19 @@
 
 namespace vdh {
 
+// Where a file's chunk index lies ("/indices/<sha256 of the file>"), for
+// fetching only the chunks an older copy lacks.
+struct ChunksRef {
+  std::string Path;
+  int64_t Size = 0;
+  std::string SHA256;
+};
+
 struct RemoteFile {
   std::string Path;
   int64_t Size = 0;
   std::string SHA256;
+  std::optional<ChunksRef> Chunks;  // none: the file is fetched whole
 };
 
 struct ClientPkg {

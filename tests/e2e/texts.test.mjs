@@ -110,6 +110,25 @@ describe('stage line and bar during an update run', () => {
     assert.equal(await p.text('#stage'), 'Atualização concluída: 3 arquivo(s) atualizados.');
   });
 
+  test('bytes spared by patching: a line of its own that onDone keeps and a new check clears', async () => {
+    const steps = [
+      [['onStage', 'Baixando 1 de 1: Maps/Grande.map'], ''],
+      [['onSaved', 1023 * MiB], 'Economia de 1023,0 MB: só as partes alteradas são baixadas.'],
+      [['onProgress', MiB, 2 * MiB], 'Economia de 1023,0 MB: só as partes alteradas são baixadas.'],
+      [['onSaved', 0], ''],
+      [['onSaved', 3 * 1024 * MiB], 'Economia de 3,0 GB: só as partes alteradas são baixadas.'],
+      [['onDone', true, 'Atualização concluída: 1 arquivo(s) atualizados.'], 'Economia de 3,0 GB: só as partes alteradas são baixadas.'],
+      [['onCheck', 1, 9], ''],
+    ];
+    for (const [[name, ...args], line] of steps) {
+      await p.raise(name, ...args);
+      const s = await probe(p.page, ['saved']);
+      assert.deepEqual([s.saved.hidden, s.saved.text], [line === '', line], name + args);
+    }
+    await p.raise('onDone', true, 'Atualização concluída: 1 arquivo(s) atualizados.');
+    assert.equal(await p.text('#stage'), 'Atualização concluída: 1 arquivo(s) atualizados.');
+  });
+
   test('onProgress bar: full when the total is unknown, never past the end', async () => {
     for (const [done, total, width] of [[5, 0, '100%'], [9 * KiB, 3 * KiB, '100%'], [KiB, 4 * KiB, '25%']]) {
       await p.raise('onProgress', done, total);

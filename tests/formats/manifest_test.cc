@@ -165,6 +165,31 @@ TEST(DecodeManifest, ReadsTheDiscordAddressAndRefusesOneThatIsNoText) {
   }
 }
 
+TEST(DecodeManifest, ReadsChunkIndicesAndPassesOverOnesItCannotUse) {
+  auto got = decodeManifest(R"({
+    "files": [{"path": "a.bin", "size": 9, "sha256": "aa",
+               "chunks": {"path": "/indices/aa", "size": 40, "sha256": "bb", "later": [1]}},
+              {"path": "b.bin", "chunks": "/indices/x"},
+              {"path": "c.bin", "chunks": {"path": 7, "size": "big", "sha256": {}}},
+              {"path": "d.bin"}],
+    "launcher": {"path": "L.exe", "chunks": {"path": "/indices/cc", "size": 3, "sha256": "cc"}}
+  })");
+  ASSERT_TRUE(got.ok()) << got.error.text;
+  const auto& f = got.value.Files;
+  ASSERT_EQ(f.size(), 4u);
+  ASSERT_TRUE(f[0].Chunks.has_value());
+  EXPECT_EQ(f[0].Chunks->Path, "/indices/aa");
+  EXPECT_EQ(f[0].Chunks->Size, 40);
+  EXPECT_EQ(f[0].Chunks->SHA256, "bb");
+  EXPECT_EQ(f[0].SHA256, "aa");
+  EXPECT_FALSE(f[1].Chunks.has_value());
+  ASSERT_TRUE(f[2].Chunks.has_value());
+  EXPECT_EQ(f[2].Chunks->Size, 0);
+  EXPECT_FALSE(f[3].Chunks.has_value());
+  ASSERT_TRUE(got.value.Launcher && got.value.Launcher->Chunks);
+  EXPECT_EQ(got.value.Launcher->Chunks->Path, "/indices/cc");
+}
+
 TEST(IsWebAddress, TakesOnlyLowerCaseSchemes) {
   struct Case {
     const char* text;

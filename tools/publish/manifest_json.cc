@@ -10,6 +10,16 @@ J fileJson(const Published& p) {
   return J{{"path", p.path}, {"size", p.size}, {"sha256", p.sha256}};
 }
 
+// A key older launchers pass over: they keep fetching the file whole.
+J patchableJson(const Published& p, const Release& r) {
+  J j = fileJson(p);
+  if (auto it = r.chunks.find(p.sha256); it != r.chunks.end()) {
+    const auto& c = it->second;
+    j["chunks"] = J{{"path", c.path}, {"size", c.size}, {"sha256", c.sha256}};
+  }
+  return j;
+}
+
 std::string text(const J& j) {
   return j.dump(2) + "\n";
 }
@@ -18,14 +28,14 @@ std::string text(const J& j) {
 
 std::string manifestJson(const Release& r, const Options& o) {
   J files = J::array();
-  for (const auto& f : r.files) files.push_back(fileJson(f));
+  for (const auto& f : r.files) files.push_back(patchableJson(f, r));
   J m;
   if (r.version > 0) {
     m["version"] = r.version;
     m["expires"] = r.expires;
   }
   m["files"] = files;
-  if (r.launcher) m["launcher"] = fileJson(*r.launcher);
+  if (r.launcher) m["launcher"] = patchableJson(*r.launcher, r);
   m["news"] = r.news;
   // Signed with the rest: the one outside link a launcher with release keys follows.
   if (!o.discord.empty()) m["discord"] = o.discord;

@@ -39,6 +39,10 @@ std::string invalidValue(const std::string& option, const std::string& value) {
   return text;
 }
 
+bool parseBytes(const std::string& v, long long& out) {
+  return v == "0" ? (out = 0, true) : parseCount(v, out);
+}
+
 bool parseBool(const std::string& v, bool& out) {
   if (v == "true" || v == "1" || v == "sim" || v == "yes") {
     out = true;
@@ -70,13 +74,15 @@ std::string usage() {
          "  --key ARQUIVO         assina o manifesto com esta release.key (fora da árvore!)\n"
          "  --expires DIAS        validade do manifesto assinado (padrão: 30, máximo: 366)\n"
          "  --version N           versão do manifesto assinado (padrão: a hora em segundos)\n"
+         "  --delta-min BYTES     índice de blocos para arquivos deste tamanho em diante, para\n"
+         "                        o launcher baixar só o que mudou (padrão: 1048576; 0: nenhum)\n"
          "  --no-progress         sem barra de progresso\n"
          "  --dry-run             mostra o que mudaria (arquivos e bytes) sem gravar nada\n"
          "  --unsigned            publica sem assinatura uma árvore que era assinada\n"
          "  --no-news             publica sem as notícias que a árvore tinha\n"
          "  --no-launcher         deixa de publicar a build do launcher\n"
-         "Cada publicação lembra as suas opções ao lado da árvore: repetir só\n"
-         "--client e --out (ou só --out) publica de novo com as mesmas.\n"
+         "Cada publicação lembra as suas opções ao lado da árvore: só --out PASTA\n"
+         "publica de novo com as mesmas (uma opção dada substitui a lembrada).\n"
          "     vordhelm-publish check PASTA|URL [--pub release.pub]   confere uma árvore\n";
 }
 
@@ -104,6 +110,7 @@ Setters setters(Options& o) {
       {"--key", [&](auto& v) { return o.key = v, true; }},
       {"--expires", [&](auto& v) { return parseDays(v, o.expiresDays); }},
       {"--version", [&](auto& v) { return parseCount(v, o.version); }},
+      {"--delta-min", [&](auto& v) { return parseBytes(v, o.deltaMin); }},
       {"--status-login",
        [&](auto& v) { return o.statusGiven = true, parseBool(v, o.statusLogin); }},
       {"--status-game", [&](auto& v) { return o.statusGiven = true, parseBool(v, o.statusGame); }},

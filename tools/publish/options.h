@@ -35,6 +35,7 @@ struct Options {
   bool noNewsOnPurpose = false;    // --no-news: the tree's news go
   bool statusGiven = false;        // a --status-* option: api/status is rewritten
   bool dryRun = false;             // list what would change, write nothing
+  long long deltaMin = 1 << 20;    // files from this size on get a chunk index; 0: none
 };
 
 // The options as typed, in order: each option's name and its value ("" for a

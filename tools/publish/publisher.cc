@@ -9,6 +9,7 @@
 #include "base/path_rules.h"
 #include "formats/manifest.h"
 #include "ports/platform.h"
+#include "publish/chunk_indices.h"
 #include "publish/client_files.h"
 #include "publish/hash_store.h"
 #include "publish/manifest_json.h"
@@ -114,6 +115,28 @@ Error publishLauncher(Run& r) {
     return e;
   }
   r.tree.prune("launcher", {l.path});
+  return {};
+}
+
+// After the files and the launcher are in place: an index never names a file
+// the tree does not serve.
+Error publishIndices(Run& r) {
+  std::set<std::string> kept;
+  for (size_t i = 0; i < r.files.size(); ++i) {
+    if (auto e =
+            indexFile(r.tree, r.files[i].source, r.o.deltaMin, r.release.files[i], r.release, kept);
+        e.failed()) {
+      return e;
+    }
+  }
+  if (r.release.launcher) {
+    if (auto e =
+            indexFile(r.tree, r.o.launcher, r.o.deltaMin, *r.release.launcher, r.release, kept);
+        e.failed()) {
+      return e;
+    }
+  }
+  r.tree.prune("indices", kept);
   return {};
 }
 
@@ -305,7 +328,7 @@ Error publish(const Options& o, Report& report) {
     return {};
   }
   for (auto step : {refuseSilentDrops, stampRelease, hashClient, makeTree, publishFiles,
-                    publishLauncher, publishPackage, publishApi}) {
+                    publishLauncher, publishIndices, publishPackage, publishApi}) {
     if (auto e = step(r); e.failed()) return e;
   }
   if (auto e = r.store.save(); e.failed()) return e;

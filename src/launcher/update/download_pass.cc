@@ -55,6 +55,7 @@ class Pass {
  private:
   void work() {
     const DownloadProgress progress = [this](int64_t amount) { onProgress(amount); };
+    const DownloadProgress spared = [this](int64_t amount) { onSpared(amount); };
     for (;;) {
       size_t k = 0;
       {
@@ -73,8 +74,8 @@ class Pass {
         l_.emit("onStage", downloadStage(k + 1, files_.size(), files_[k].path));
       }
       const PendingFile& f = files_[k];
-      Error err =
-          download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_, f.size);
+      Error err = download(l_, f.path, f.sha256, f.destination, f.cacheKey, progress, cancel_,
+                           f.size, f.chunks, spared);
       std::lock_guard lock(mu_);
       --inFlight_;
       busy_.erase(lowerText(f.cacheKey));
@@ -92,6 +93,17 @@ class Pass {
     held_ = true;
     // A fall goes out at once: the bar never shows bytes that were thrown away.
     if (amount < 0 || gate_.pass()) sendHeldProgress();
+  }
+
+  // A patch keeps bytes from travelling: they leave the total, and the page
+  // hears the sum spared so far.
+  void onSpared(int64_t amount) {
+    std::lock_guard lock(mu_);
+    total_ -= amount;
+    spared_ += amount;
+    l_.emit("onSaved", spared_);
+    held_ = true;
+    sendHeldProgress();
   }
 
   void sendHeldProgress() {
@@ -118,6 +130,7 @@ class Pass {
   int shownInFlight_ = 0;  // as the last event told the page
   int64_t total_ = 0;
   int64_t done_ = 0;
+  int64_t spared_ = 0;
   bool held_ = false;
   Error failure_;
 };

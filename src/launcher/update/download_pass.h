@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "formats/manifest.h"
 #include "launcher/update/update_context.h"
 
 namespace vdh {
@@ -17,6 +18,7 @@ struct PendingFile {
   int64_t size = 0;         // as the manifest gives it
   std::string destination;  // where it goes in the client
   std::string cacheKey;
+  std::optional<ChunksRef> chunks;  // its index, for patching the copy on disk
 };
 
 // The text that tells the page what the pass is about to fetch.

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/trickle_watch.h"
 #include "launcher/session/download_rule.h"
+#include "launcher/update/delta_download.h"
 #include "launcher/update/side_files.h"
 #include "ports/http.h"
 #include "ports/sha256.h"
@@ -189,6 +190,36 @@ void recordPlaced(const UpdateContext& l, const std::string& key, const std::str
   l.flushes.add(key, destination);
 }
 
+// The side file, complete and checked, takes the destination's place.
+Error placeSideFile(const UpdateContext& l, const std::string& path, const std::string& sha256,
+                    const std::string& destination, const std::optional<std::string>& record) {
+  const std::string side = sideFileOf(destination);
+  if (replaceWith(side, destination).failed()) {
+    removeFile(side);
+    return Error::plain(
+        say("Não foi possível substituir %s. Feche o jogo antes de atualizar.", path));
+  }
+  if (record) recordPlaced(l, *record, destination, sha256);
+  return {};
+}
+
+// One patching attempt; `refused` tells that patching cannot work for this file.
+Error patchOnce(const UpdateContext& l, const DeltaTarget& t, const std::string& path,
+                const std::optional<std::string>& record, const DeltaProgress& progress,
+                const CancelPtr& cancel, bool& refused) {
+  switch (buildByDelta(l, t, progress, cancel)) {
+    case DeltaOutcome::Built:
+      return placeSideFile(l, path, t.sha256, t.destination, record);
+    case DeltaOutcome::Refused:
+      refused = true;
+      return corrupted(path);
+    case DeltaOutcome::Broken:
+    case DeltaOutcome::Cancelled:
+      break;
+  }
+  return Error::plain(say("A conexão caiu ao baixar %s. Tente de novo.", path));
+}
+
 }  // namespace
 
 Error downloadOnce(const UpdateContext& l, const std::string& url, const std::string& path,
@@ -240,23 +271,31 @@ Error downloadOnce(const UpdateContext& l, const std::string& url, const std::st
     sink.discard(true);
     return corrupted(path);
   }
-  if (replaceWith(sink.side(), destination).failed()) {
-    sink.discard(false);
-    return Error::plain(
-        say("Não foi possível substituir %s. Feche o jogo antes de atualizar.", path));
-  }
-  if (record) recordPlaced(l, *record, destination, sha256);
-  return {};
+  return placeSideFile(l, path, sha256, destination, record);
 }
 
 Error download(const UpdateContext& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
                const DownloadProgress& progress, const CancelPtr& cancel,
-               std::optional<int64_t> size) {
+               std::optional<int64_t> size, const std::optional<ChunksRef>& chunks,
+               const DownloadProgress& spared) {
   const std::string url = l.settings.server + "/atualizacoes/" + escapePath(path);
+  bool patching = size && deltaPossible(chunks, destination, destination);
   Error last;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    last = downloadOnce(l, url, path, sha256, progress, destination, cacheKey, cancel, size);
+    if (patching) {
+      bool refused = false;
+      const DeltaTarget target{url, sha256, *size, *chunks, destination, destination};
+      last = patchOnce(l, target, path, cacheKey, {progress, spared}, cancel, refused);
+      if (last.ok()) return {};
+      // Patching is no use here: the whole file follows at once.
+      if (refused && !(cancel && cancel->cancelled())) {
+        patching = false;
+        continue;
+      }
+    } else {
+      last = downloadOnce(l, url, path, sha256, progress, destination, cacheKey, cancel, size);
+    }
     if (last.ok()) return {};
     if (!cancel) {
       std::this_thread::sleep_for(l.timings.downloadRetryPause);
@@ -265,6 +304,19 @@ Error download(const UpdateContext& l, const std::string& path, const std::strin
     }
   }
   return last;
+}
+
+Error downloadOncePatching(const UpdateContext& l, const std::string& url, const std::string& path,
+                           const std::string& sha256, int64_t size,
+                           const std::optional<ChunksRef>& chunks, const std::string& older,
+                           const std::string& destination) {
+  if (deltaPossible(chunks, older, destination)) {
+    bool refused = false;
+    const DeltaTarget target{url, sha256, size, *chunks, older, destination};
+    if (patchOnce(l, target, path, std::nullopt, {}, nullptr, refused).ok()) return {};
+  }
+  return downloadOnce(
+      l, url, path, sha256, [](int64_t) {}, destination, std::nullopt);
 }
 
 }  // namespace vdh

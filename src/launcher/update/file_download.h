@@ -9,6 +9,7 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "formats/manifest.h"
 #include "launcher/update/update_context.h"
 
 namespace vdh {
@@ -33,9 +34,22 @@ Error downloadOnce(const UpdateContext& l, const std::string& url, const std::st
 // A client file from the "/atualizacoes/" tree: three attempts, each failure
 // followed by the retry pause. Recorded in the cache under `cacheKey`.
 // Cancelling ends the attempt under way and leaves out the ones after it.
+// With `chunks` (and `size`), the attempts patch the copy on disk, fetching
+// only the chunks it lacks, until patching proves impossible: that attempt
+// counts, and the rest fetch the file whole. `spared` hears the bytes a patch
+// keeps from travelling (negative when it takes them back).
 Error download(const UpdateContext& l, const std::string& path, const std::string& sha256,
                const std::string& destination, const std::string& cacheKey,
                const DownloadProgress& progress, const CancelPtr& cancel = nullptr,
-               std::optional<int64_t> size = std::nullopt);
+               std::optional<int64_t> size = std::nullopt,
+               const std::optional<ChunksRef>& chunks = std::nullopt,
+               const DownloadProgress& spared = nullptr);
+
+// downloadOnce, after one try at patching `older` into the `size` bytes
+// wanted when `chunks` names an index.
+Error downloadOncePatching(const UpdateContext& l, const std::string& url, const std::string& path,
+                           const std::string& sha256, int64_t size,
+                           const std::optional<ChunksRef>& chunks, const std::string& older,
+                           const std::string& destination);
 
 }  // namespace vdh

@@ -88,14 +88,14 @@ void repairInterruptedSwaps(const std::string& exePath, const std::string& launc
 }
 
 Error selfUpdate(const UpdateContext& l, const std::string& executable, const std::string& path,
-                 const std::string& sha256) {
+                 const std::string& sha256, int64_t size, const std::optional<ChunksRef>& chunks) {
   const std::string url = l.settings.server + "/launcher/" + escapePath(path);
   const std::string fresh = freshBuildOf(executable);
-  if (auto err = downloadOnce(
-          l, url, path, sha256, [](int64_t) {}, fresh, std::nullopt);
-      err.failed()) {
-    return err;
-  }
+  // The running build is the older copy a patch takes its chunks from.
+  auto err = size > 0 ? downloadOncePatching(l, url, path, sha256, size, chunks, executable, fresh)
+                      : downloadOnce(
+                            l, url, path, sha256, [](int64_t) {}, fresh, std::nullopt);
+  if (err.failed()) return err;
 
   // The download is created as a plain data file; the new build must stay as
   // runnable as the one it replaces wherever files carry an executable bit.

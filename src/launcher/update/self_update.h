@@ -2,17 +2,22 @@
 // The launcher replacing itself with the build that the manifest names.
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
+#include "formats/manifest.h"
 #include "launcher/update/update_context.h"
 
 namespace vdh {
 
 // Downloads the build beside `executable`, swaps the two by renaming, starts
 // the new build and asks the window to close. Nothing is shown on failure.
+// With the build's `size` and chunk index, it patches the running build.
 Error selfUpdate(const UpdateContext& l, const std::string& executable, const std::string& path,
-                 const std::string& sha256);
+                 const std::string& sha256, int64_t size = 0,
+                 const std::optional<ChunksRef>& chunks = std::nullopt);
 
 // Puts the verified build at freshBuildOf(executable) in the executable's
 // place and keeps the running build at replacedBuildOf(executable). The new

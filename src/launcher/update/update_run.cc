@@ -65,7 +65,9 @@ bool replacedItself(const UpdateContext& l, const Manifest& m) {
   auto own = fileHash(l.platform.createSha256, exe);
   if (!own.ok() || sameDigest(own.value, m.Launcher->SHA256)) return false;
   l.emit("onStage", "Atualizando o launcher…");
-  return selfUpdate(l, exe, m.Launcher->Path, m.Launcher->SHA256).ok();
+  return selfUpdate(l, exe, m.Launcher->Path, m.Launcher->SHA256, m.Launcher->Size,
+                    m.Launcher->Chunks)
+      .ok();
 }
 
 std::vector<PendingFile> pendingFiles(const std::string& clientDir,
@@ -73,7 +75,8 @@ std::vector<PendingFile> pendingFiles(const std::string& clientDir,
   std::vector<PendingFile> files;
   files.reserve(stale.size());
   for (const auto& s : stale)
-    files.push_back({s.file.Path, s.file.SHA256, s.file.Size, joinPath(clientDir, s.rel), s.rel});
+    files.push_back({s.file.Path, s.file.SHA256, s.file.Size, joinPath(clientDir, s.rel), s.rel,
+                     s.file.Chunks});
   return files;
 }
 

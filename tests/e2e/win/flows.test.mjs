@@ -12,7 +12,7 @@ import { readFile, writeFile, rm, copyFile, appendFile, readdir } from 'node:fs/
 import { join } from 'node:path';
 import { launchBrowser } from '../harness.mjs';
 import {
-  world, publish, winPath, until, sizeOf, exists, namesIn, exitWithin, describeStuck,
+  world, publish, winPath, until, sizeOf, exists, namesIn, exitWithin, describeStuck, noise,
 } from './wine_world.mjs';
 
 let browser, w;
@@ -211,6 +211,29 @@ test('update: one changed and one deleted file', async () => {
   });
   assert.deepEqual(await readFile(join(w.folder, 'Help', 'LeiaMe.txt')), changed);
   assert.equal(await readFile(join(w.folder, 'Textures', 'Pedras.utx'), 'utf8'), 'pedras');
+});
+
+test('update: a large changed file travels as its changed chunks only', async () => {
+  const map = join(w.clientSrc, 'Maps', 'Vordhelm.map');
+  const old = await readFile(map);
+  const changed = Buffer.concat([old.subarray(0, 600 * 1024), noise(4096, 77),
+    old.subarray(600 * 1024 + 4096), noise(64 * 1024, 78)]);
+  await writeFile(map, changed);
+  publish(w);
+  const logBefore = (await w.accessLog()).length;
+  await session(async ({ page }) => {
+    await waitStage(page, 'Atualização concluída: 1 arquivo(s) atualizados.');
+    assert.match(await page.locator('#saved').textContent(), /^Economia de .+: só as partes alteradas são baixadas\.$/);
+  });
+  assert.deepEqual(await readFile(join(w.folder, 'Maps', 'Vordhelm.map')), changed);
+  const log = (await w.accessLog()).slice(logBefore);
+  assert.match(log, /"GET \/indices\/[0-9a-f]{64} [^"]*" 200 /);
+  const asked = [...log.matchAll(/"GET \/atualizacoes\/Maps\/Vordhelm\.map [^"]*" (\d+) (\d+) .* range="([^"]*)"$/gm)];
+  assert.ok(asked.length >= 1, log);
+  for (const [, status, , range] of asked) assert.deepEqual([status, range.startsWith('bytes=')], ['206', true], log);
+  const sent = asked.reduce((sum, m) => sum + Number(m[2]), 0);
+  console.log(`# patch of a ${changed.length}-byte file: ${sent} bytes in ${asked.length} range(s)`);
+  assert.ok(sent < changed.length / 2, `${sent} bytes sent`);
 });
 
 test('"Verificar arquivos" finds a file changed behind the cache', async () => {

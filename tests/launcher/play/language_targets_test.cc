@@ -32,7 +32,11 @@ class AlvosIdiomaTest : public test::SandboxTest {
 
   std::set<std::string> targets(const std::vector<std::string>& paths) {
     std::vector<RemoteFile> files;
-    for (const auto& p : paths) files.push_back(RemoteFile{p, 0, ""});
+    for (const auto& p : paths) {
+      RemoteFile f;
+      f.Path = p;
+      files.push_back(f);
+    }
     return alvosIdioma(l.settings(), l.clientDir(), files);
   }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
+#include "formats/chunk_index.h"
 #include "formats/manifest.h"
 #include "formats/release_signature.h"
 #include "formats/release_stamp.h"
@@ -177,6 +178,40 @@ TEST_F(PublishTest, RepublishingAfterChangesWritesOnlyThem) {
   EXPECT_TRUE(sh("unzip -l tree/download/Q4Vordhelm.zip | grep -q Maps/Nova.map", box.dir()));
   // No temporary file is left in the tree.
   for (const auto& [path, id] : after) EXPECT_EQ(path.find(".publicando"), std::string::npos);
+}
+
+// Files from 1 MiB on (or --delta-min) get a chunk index named by their
+// content, which the manifest names with its digest; --delta-min 0 drops them.
+TEST_F(PublishTest, IndexesTheChunksOfLargeFiles) {
+  std::string big(3 << 19, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  box.write("client/Maps/Grande.map", big);
+  ASSERT_EQ(publish().status, 0);
+  auto m = decodeManifest(box.read("tree/api/launcher")).value;
+  std::map<std::string, RemoteFile> byPath;
+  for (const auto& f : m.Files) byPath[f.Path] = f;
+  const auto& grande = byPath["Maps\\Grande.map"];
+  ASSERT_TRUE(grande.Chunks.has_value());
+  EXPECT_EQ(grande.Chunks->Path, "/indices/" + grande.SHA256);
+  const std::string index = box.read("tree/indices/" + grande.SHA256);
+  EXPECT_EQ(grande.Chunks->Size, static_cast<int64_t>(index.size()));
+  EXPECT_EQ(grande.Chunks->SHA256, sha256Of("tree/indices/" + grande.SHA256));
+  auto decoded = decodeChunkIndex(index);
+  ASSERT_TRUE(decoded.ok()) << decoded.error.text;
+  EXPECT_EQ(decoded.value.fileSize, big.size());
+  EXPECT_LT(index.size(), big.size() / 1000);
+  EXPECT_FALSE(byPath["Maps\\Vordhelm.map"].Chunks.has_value());
+  EXPECT_FALSE(m.Launcher->Chunks.has_value());
+
+  ASSERT_EQ(publish("--delta-min 300000").status, 0);
+  m = decodeManifest(box.read("tree/api/launcher")).value;
+  for (const auto& f : m.Files) EXPECT_EQ(f.Chunks.has_value(), f.Size >= 300000) << f.Path;
+  EXPECT_EQ(box.read("tree/indices/" + grande.SHA256), index);
+
+  ASSERT_EQ(publish("--delta-min 0").status, 0);
+  m = decodeManifest(box.read("tree/api/launcher")).value;
+  for (const auto& f : m.Files) EXPECT_FALSE(f.Chunks.has_value()) << f.Path;
+  EXPECT_FALSE(box.exists("tree/indices/" + grande.SHA256));
 }
 
 TEST_F(PublishTest, RefusesWhatTheLauncherCouldNotUse) {
