@@ -29,13 +29,13 @@ struct Options {
   bool showProgress = true;  // still only on a terminal
   std::string key;           // release.key: sign the manifest (none: an unsigned tree)
   long long expiresDays = 30;
-  long long version = 0;  // 0: the publish time in seconds
+  long long version = 0;         // 0: the publish time in seconds
+  long long deltaMin = 1 << 20;  // files from this size on get a chunk index; 0: none
   // The admin's explicit word that this publish drops what the tree has.
   bool unsignedOnPurpose = false;  // --unsigned: a signed tree becomes unsigned
   bool noNewsOnPurpose = false;    // --no-news: the tree's news go
   bool statusGiven = false;        // a --status-* option: api/status is rewritten
   bool dryRun = false;             // list what would change, write nothing
-  long long deltaMin = 1 << 20;    // files from this size on get a chunk index; 0: none
 };
 
 // The options as typed, in order: each option's name and its value ("" for a
