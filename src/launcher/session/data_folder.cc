@@ -22,6 +22,10 @@ std::string acceptedVersionFile(const std::string& dataDir) {
   return joinPath(dataDir, "versao-aceita.json");
 }
 
+std::string launcherLogFile(const std::string& dataDir) {
+  return joinPath(dataDir, "launcher.log");
+}
+
 std::string webviewProfileFolder(const std::string& dataDir) {
   return joinPath(dataDir, "webview");
 }

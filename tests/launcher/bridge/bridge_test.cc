@@ -23,9 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::Reply;
 
-const std::vector<std::string> kNames = {"vdhInit",     "vdhUpdate",   "vdhPlay",
-                                         "vdhOpen",     "vdhStatus",   "vdhIdioma",
-                                         "vdhInstalar", "vdhCancelar", "vdhEscolherPasta"};
+// The nine in their fixed order, then the ones added after them.
+const std::vector<std::string> kNames = {
+    "vdhInit",   "vdhUpdate",   "vdhPlay",     "vdhOpen",          "vdhStatus",
+    "vdhIdioma", "vdhInstalar", "vdhCancelar", "vdhEscolherPasta", "vdhDiagnostico"};
 
 class Bridge : public test::SandboxTest {
  protected:
@@ -62,7 +63,7 @@ class Bridge : public test::SandboxTest {
   test::FakeProgram browser{box, "xdg-open"};
 };
 
-TEST_F(Bridge, BindsTheNineFunctionsInTheirOrder) {
+TEST_F(Bridge, BindsTheNineFunctionsInTheirOrderThenTheAddedOnes) {
   EXPECT_EQ(view.order(), kNames);
 }
 
@@ -259,6 +260,27 @@ TEST(PageEventsScript, EveryArgumentIsJsonAndTheCallIsGuarded) {
             "window.onStage && window.onStage(\"a\\\"b\\\\c\\nd\\u2028e\\u2029f\",3,true,"
             "{\"k\":\"v\"},[1,\"x\"])");
   EXPECT_EQ(PageEvents::script("onCancel", Json::array()), "window.onCancel && window.onCancel()");
+}
+
+// The report a player copies: what the launcher is, where its client is, and
+// only the last lines of its log.
+TEST_F(Bridge, DiagnosticReportCarriesTheFactsAndTheLogsLastLines) {
+  l.log().open(box.path("data/launcher.log"));
+  for (int i = 0; i < 60; ++i) l.log().write("evento " + std::to_string(i));
+  auto a = view.call("vdhDiagnostico", "[]");
+  ASSERT_TRUE(a.ok);
+  const std::string report = answerValue(a).get<std::string>();
+  const std::vector<std::string> wanted = {"Versão: ",
+                                           "Sistema: sistema de teste",
+                                           "Servidor: " + server.origin(),
+                                           "Assinatura: versão sem assinatura",
+                                           "Pasta do client: " + l.clientDir() + " (livre: ",
+                                           " evento 59\n"};
+  for (const auto& want : wanted) {
+    EXPECT_NE(report.find(want), std::string::npos) << want << "\n" << report;
+  }
+  EXPECT_NE(report.find(" evento 10\n"), std::string::npos);
+  EXPECT_EQ(report.find(" evento 9\n"), std::string::npos) << "only the last 50 lines";
 }
 
 }  // namespace
