@@ -7,7 +7,7 @@ namespace vdh {
 void reportSettingsWarnings(const std::vector<std::string>& warnings, LauncherLog* log) {
   for (const auto& warning : warnings) {
     std::cerr << warning << std::endl;
-    if (log) log->write("launcher.ini: " + warning);
+    if (log) log->write(warning);
   }
 }
 

@@ -44,10 +44,11 @@ class OfflinePlayTest : public test::UpdateFixture {
   }
 
   void serveGoodManifest() {
-    Json manifest = {{"files", Json::array({{{"path", "system\\q4.exe"},
-                                             {"size", kGame.size()},
-                                             {"sha256", sha256Of(kGame)}}})},
-                     {"news", news}};
+    Json manifest = {
+        {"files",
+         Json::array(
+             {{{"path", "system\\q4.exe"}, {"size", kGame.size()}, {"sha256", sha256Of(kGame)}}})},
+        {"news", news}};
     server.serve("/api/launcher", Reply::ok(manifest.dump()));
     server.serve("/atualizacoes/system/q4.exe", Reply::ok(kGame));
   }
