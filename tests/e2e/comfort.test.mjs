@@ -151,6 +151,10 @@ describe('axe audit', () => {
       await p.raise('onDone', false, noServer);
       await p.raise('onPlayOffline', offlineLine);
     },
+    'settings open': async p => {
+      await p.page.click('#l-config');
+      await p.page.waitForFunction(() => !document.getElementById('settings').hidden);
+    },
     'diagnostic shown': async p => {
       await p.page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('x')); });
       await p.page.click('#l-diag');
@@ -158,7 +162,7 @@ describe('axe audit', () => {
     },
   };
   for (const [name, arrange] of Object.entries(states)) {
-    test(`no violations: ${name}`, () => withPage({ vdhDiagnostico: 'Diagnóstico' }, async p => {
+    test(`no violations: ${name}`, () => withPage({ vdhDiagnostico: 'Diagnóstico', vdhConfig: { limiteKbps: 0, downloads: 8, pasta: 'C:\\Q4' } }, async p => {
       await arrange(p);
       const result = await new AxeBuilder({ page: p.page }).analyze();
       assert.deepEqual(result.violations.map(v => [v.id, v.nodes.map(n => n.target.join(' '))]), []);

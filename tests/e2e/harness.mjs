@@ -96,7 +96,8 @@ function standIn(initial) {
   const events = ['onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onLinks', 'onNeedClient',
     'onInstall', 'onInstallError', 'onInstalled', 'onFolder', 'onPlayOffline'];
   const names = ['vdhInit', 'vdhUpdate', 'vdhPlay', 'vdhOpen', 'vdhStatus', 'vdhIdioma',
-    'vdhInstalar', 'vdhCancelar', 'vdhEscolherPasta', 'vdhDiagnostico'];
+    'vdhInstalar', 'vdhCancelar', 'vdhEscolherPasta', 'vdhDiagnostico',
+    'vdhConfig', 'vdhSalvarConfig', 'vdhAbrirPasta'];
   for (const name of names) {
     window[name] = (...args) => {
       // Which page events exist at the page's first call: they must all be in place by then.

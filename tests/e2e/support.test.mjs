@@ -1,5 +1,6 @@
-// What a player who needs help meets: the diagnostic report copied in one click, and every
-// message of the stage line shown whole, advice included, at the window's size and smaller.
+// What a player who needs help meets: the diagnostic report copied in one click, every
+// message of the stage line shown whole, advice included, at the window's size and smaller,
+// and the settings panel.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveUi, launchBrowser, openPage } from './harness.mjs';
@@ -13,6 +14,8 @@ after(async () => {
   await browser?.close();
   ui?.close();
 });
+
+const focused = page => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
 
 const report = 'Diagnóstico do launcher Q4 Vordhelm\nVersão: dev\nServidor: https://q4.example\n\n' +
   'Últimas linhas do launcher.log:\n2026-12-18T05:31:07.000Z falhou: sem rede\n';
@@ -102,4 +105,47 @@ describe('messages are never cut', () => {
       }
     });
   }
+});
+
+describe('Configurações', () => {
+  const config = { limiteKbps: 2048, downloads: 8, pasta: 'C:\\Jogos\\Q4' };
+
+  test('shows the saved values as a player reads them and saves what the player typed', async () => {
+    const p = await openPage(browser, ui, { vdhConfig: config, vdhSalvarConfig: '', vdhAbrirPasta: '' });
+    try {
+      await p.page.click('#l-config');
+      await p.page.waitForFunction(() => !document.getElementById('settings').hidden);
+      const shown = await p.page.evaluate(() => ['s-cap', 's-unit', 's-downloads', 's-folder'].map(id => document.getElementById(id).value));
+      assert.deepEqual(shown, ['2', '1024', '8', 'C:\\Jogos\\Q4'], '2048 KiB/s reads as 2 MB/s');
+      assert.equal(await focused(p.page), 's-cap');
+      await p.page.click('#s-open');
+      assert.deepEqual(await p.calls('vdhAbrirPasta'), [[]]);
+      await p.page.fill('#s-cap', '1,5');
+      await p.page.fill('#s-downloads', '3');
+      await p.page.click('#s-save');
+      await p.page.waitForFunction(() => document.getElementById('settings').hidden);
+      assert.deepEqual(await p.calls('vdhSalvarConfig'), [['1536', '3']]);
+      assert.equal(await p.text('#hint'), 'Configurações salvas. Valem a partir da próxima vez que o launcher abrir.');
+      assert.equal(await focused(p.page), 'l-config');
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('a value the launcher refuses keeps the panel open with its message', async () => {
+    const why = 'Downloads simultâneos precisa ser um número de 1 a 16.';
+    const p = await openPage(browser, ui, { vdhConfig: { ...config, limiteKbps: 300 }, vdhSalvarConfig: why });
+    try {
+      await p.page.click('#l-config');
+      await p.page.waitForFunction(() => !document.getElementById('settings').hidden);
+      assert.deepEqual(await p.page.evaluate(() => [document.getElementById('s-cap').value, document.getElementById('s-unit').value]), ['300', '1']);
+      await p.page.fill('#s-downloads', '40');
+      await p.page.click('#s-save');
+      await p.page.waitForFunction(() => !document.getElementById('s-error').hidden);
+      assert.equal(await p.text('#s-error'), why);
+      assert.equal(await p.page.locator('#settings').isVisible(), true);
+    } finally {
+      await p.close();
+    }
+  });
 });

@@ -13,6 +13,7 @@
 #include "base/url.h"
 #include "formats/launcher_data.h"
 #include "launcher/bridge/diagnostic_report.h"
+#include "launcher/bridge/settings_page.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/install/install_context.h"
 #include "launcher/install/install_task.h"
@@ -123,6 +124,13 @@ const std::vector<ScriptFunction>& scriptFunctions() {
        {},
        [](Features& f, const Args&) { return value(diagnosticReport(f.l)); },
        true},
+      {"vdhConfig", {}, [](Features& f, const Args&) { return value(settingsForPage(f.l)); }},
+      {"vdhSalvarConfig",
+       {T::String, T::String},
+       [](Features& f, const Args& a) {
+         return value(saveSettingsFromPage(f.l, a[0].get<std::string>(), a[1].get<std::string>()));
+       }},
+      {"vdhAbrirPasta", {}, [](Features& f, const Args&) { return value(openGameFolder(f.l)); }},
   };
   return fns;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The bridge between the page and the native side: the nine script functions
-// and the ones added after them (vdhDiagnostico) with their call contract,
+// and the ones added after them (vdhDiagnostico, the settings panel's) with their call contract,
 // page events, and the operations whose native side lives here (vdhInit,
 // vdhStatus, vdhOpen).
 

@@ -25,8 +25,9 @@ using test::Reply;
 
 // The nine in their fixed order, then the ones added after them.
 const std::vector<std::string> kNames = {
-    "vdhInit",   "vdhUpdate",   "vdhPlay",     "vdhOpen",          "vdhStatus",
-    "vdhIdioma", "vdhInstalar", "vdhCancelar", "vdhEscolherPasta", "vdhDiagnostico"};
+    "vdhInit",   "vdhUpdate",       "vdhPlay",      "vdhOpen",          "vdhStatus",
+    "vdhIdioma", "vdhInstalar",     "vdhCancelar",  "vdhEscolherPasta", "vdhDiagnostico",
+    "vdhConfig", "vdhSalvarConfig", "vdhAbrirPasta"};
 
 class Bridge : public test::SandboxTest {
  protected:
@@ -281,6 +282,37 @@ TEST_F(Bridge, DiagnosticReportCarriesTheFactsAndTheLogsLastLines) {
   }
   EXPECT_NE(report.find(" evento 10\n"), std::string::npos);
   EXPECT_EQ(report.find(" evento 9\n"), std::string::npos) << "only the last 50 lines";
+}
+
+// The settings panel saves into launcher.ini beside the launcher, keeping the
+// owner's lines, and refuses values the launcher would not read as meant.
+TEST_F(Bridge, SettingsAreSavedIntoLauncherIniKeepingItsOtherLines) {
+  l.setup().paths.exeDir = box.path("launcher");
+  const std::string ini =
+      "# servidor da comunidade\r\nservidor = " + server.origin() + "\r\nlimite_kbps = 0\r\n";
+  box.write("launcher/launcher.ini", ini);
+  EXPECT_EQ(answerValue(view.call("vdhConfig", "[]")),
+            (Json{{"limiteKbps", 0}, {"downloads", 8}, {"pasta", l.clientDir()}}));
+
+  EXPECT_EQ(view.call("vdhSalvarConfig", "[\"2048\",\"3\"]").json, "\"\"");
+  EXPECT_EQ(box.read("launcher/launcher.ini"),
+            "# servidor da comunidade\r\nservidor = " + server.origin() +
+                "\r\nlimite_kbps = 2048\r\ndownloads_simultaneos = 3\r\n");
+  EXPECT_EQ(answerValue(view.call("vdhConfig", "[]"))["limiteKbps"], 2048);
+  EXPECT_EQ(l.settings().limiteKbps, 0) << "the cap counts from the next start";
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"[\"1,5\",\"3\"]",
+       "O limite de download precisa ser um número inteiro de KB/s (0 para sem limite)."},
+      {"[\"-1\",\"3\"]",
+       "O limite de download precisa ser um número inteiro de KB/s (0 para sem limite)."},
+      {"[\"0\",\"17\"]", "Downloads simultâneos precisa ser um número de 1 a 16."},
+      {"[\"0\",\"0\"]", "Downloads simultâneos precisa ser um número de 1 a 16."},
+  };
+  for (const auto& [args, why] : refused) {
+    EXPECT_EQ(answerValue(view.call("vdhSalvarConfig", args)), Json(why)) << args;
+  }
+  EXPECT_NE(box.read("launcher/launcher.ini").find("limite_kbps = 2048"), std::string::npos);
 }
 
 }  // namespace
