@@ -13,7 +13,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # say so, since a release build without keys stops (cmake/TrustedKeys.cmake).
 UNSIGNED   := -DVDH_ALLOW_UNSIGNED_UPDATES=ON
 
-.PHONY: all deps build build-asan build-win build-fuzz build-tsan run test test-linux test-asan test-win test-e2e test-win-e2e test-fuzz fuzz tsan format format-check bench clean
+.PHONY: all deps build build-asan build-win build-fuzz build-tsan run run-fresh test test-linux test-asan test-win test-e2e test-win-e2e test-fuzz fuzz tsan format format-check bench clean
 
 all: build
 
@@ -43,7 +43,13 @@ build-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVDH_TSAN=ON -DVDH_BUILD_APP=OFF -DVDH_WERROR=OFF $(UNSIGNED) >/dev/null
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target pure_tests loopback_tests system_tests
 
-run: build
+# Builds only what the demo runs, in its own folder; the demo's data folder and
+# client stay between runs, run-fresh starts the player over.
+run: deps
+	VDH_DEMO_BUILD=$(BUILD_DEMO) bash scripts/run-demo.sh
+
+run-fresh: deps
+	rm -rf demo/dados demo/jogo demo/launcher
 	VDH_DEMO_BUILD=$(BUILD_DEMO) bash scripts/run-demo.sh
 
 test: format-check test-linux test-asan test-win test-e2e test-win-e2e test-fuzz

@@ -5,7 +5,8 @@
 #   scripts/serve-community.sh TREE [PORT]
 #
 # PORT defaults to a free one. VDH_NGINX_DIR names the folder for nginx's pid,
-# logs (access.log) and temporary files; a fresh temporary one otherwise.
+# logs (access.log, error.log) and temporary files; TREE.nginx beside the tree
+# otherwise, kept after nginx stops so that its logs can be read.
 # VDH_NGINX_RATE limits each package download to that many bytes a second.
 set -euo pipefail
 
@@ -20,12 +21,7 @@ if [[ -z "$port" ]]; then
   port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 fi
 
-own_rundir=0
-rundir=${VDH_NGINX_DIR:-}
-if [[ -z "$rundir" ]]; then
-  rundir=$(mktemp -d -t vordhelm-nginx.XXXXXX)
-  own_rundir=1
-fi
+rundir=${VDH_NGINX_DIR:-$tree.nginx}
 mkdir -p "$rundir/tmp"
 rundir=$(cd "$rundir" && pwd)
 
@@ -38,7 +34,6 @@ stop() {
     kill "$nginx_pid" 2>/dev/null || true
     wait "$nginx_pid" 2>/dev/null || true
   fi
-  if ((own_rundir)); then rm -rf "$rundir"; fi
 }
 trap stop EXIT
 trap 'exit 130' INT TERM

@@ -3,7 +3,7 @@
 # the worker pool, the update run and its gathering writer, the install with
 # pause and cancel, the package download and the unpacking that follows it,
 # downloads and their stall rule, cache saves, page events from many threads,
-# status off the window's thread.
+# status off the window's thread, the loopback HTTP server and the web host.
 # BUILD_DIR is made with -DVDH_TSAN=ON (make build-tsan).
 set -uo pipefail
 
@@ -14,8 +14,8 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 runs=(
   "pure_tests:HashCache*:GatherWriter*:TailFile*:PackageFollower*:TaskQueue*:WorkerPool*"
-  "loopback_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*:ParallelUpdateTest.*:BandwidthCapTest.*"
-  "system_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*"
+  "loopback_tests:UpdateRunTest.*:Bridge.*:DownloadTest.*:ParallelUpdateTest.*:BandwidthCapTest.*:LoopbackServer.*:PageServer.*"
+  "system_tests:InstallFlow.*:PackageDownload.*:StallRule.*:HostileServer.*:WebHost.*"
 )
 failed=0
 passed=0

@@ -78,7 +78,7 @@ test('a signed tree updates the client; an unsigned one is refused', async () =>
     assert.deepEqual(await page.evaluate(() => window.opened), ['https://discord.gg/assinado']);
 
     await put(join(root, 'release', 'Maps', 'a.map'), 'mapa sem assinatura');
-    publish(root);
+    publish(root, '--unsigned');
     await page.waitForFunction(() => !document.getElementById('b-check').disabled);
     await page.locator('#b-check').click();
     await waitStage(page, 'não tem a assinatura da equipe do Q4 Vordhelm');

@@ -103,6 +103,21 @@ TEST_F(ServeCommunityTest, TheServedPackageInstallsTheSameClient) {
             statFile(box.path("client/Maps/grande.map")).value.mtimeNs / 1000000000);
 }
 
+// The publisher's check reads the served tree over HTTP, names escaped as the
+// launcher escapes them, and finds a file the server holds wrong.
+TEST_F(ServeCommunityTest, ThePublishersCheckReadsTheServedTree) {
+  const std::string check = shq(binDir() + "/vordhelm-publish") + " check " + shq(origin) + " 2>&1";
+  auto good = shOut(check + "; echo \"<$?>\"");
+  EXPECT_NE(good.find("Árvore conferida: 5 arquivos, nenhum problema.\n<0>"), std::string::npos)
+      << good;
+  box.write("tree/atualizacoes/Sys Textures/Été #1.utx", "outra textura");
+  auto bad = shOut(check + "; echo \"<$?>\"");
+  EXPECT_NE(bad.find("atualizacoes/Sys Textures/Été #1.utx: tem 13 bytes, o manifesto diz 7"),
+            std::string::npos)
+      << bad;
+  EXPECT_NE(bad.find("<1>"), std::string::npos) << bad;
+}
+
 TEST_F(ServeCommunityTest, StopsNginxWhenStopped) {
   TearDown();
   EXPECT_FALSE(sh("curl -fsS -o /dev/null " + shq(origin + "/api/status") + " 2>/dev/null"));

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "formats/release_stamp.h"
 
@@ -9,14 +10,18 @@ namespace vdh::publish {
 
 namespace {
 
-bool parseCount(const std::string& v, long long& out) {
+bool parseWhole(const std::string& v, long long& out) {
   try {
     size_t used = 0;
     out = std::stoll(v, &used);
-    return used == v.size() && out > 0;
+    return used == v.size();
   } catch (...) {
     return false;
   }
+}
+
+bool parseCount(const std::string& v, long long& out) {
+  return parseWhole(v, out) && out > 0;
 }
 
 // A signed manifest stays valid a year at most: a tree its publisher forgot
@@ -65,14 +70,26 @@ std::string usage() {
          "  --key ARQUIVO         assina o manifesto com esta release.key (fora da árvore!)\n"
          "  --expires DIAS        validade do manifesto assinado (padrão: 30, máximo: 366)\n"
          "  --version N           versão do manifesto assinado (padrão: a hora em segundos)\n"
-         "  --no-progress         sem barra de progresso\n";
+         "  --no-progress         sem barra de progresso\n"
+         "  --dry-run             mostra o que mudaria (arquivos e bytes) sem gravar nada\n"
+         "  --unsigned            publica sem assinatura uma árvore que era assinada\n"
+         "  --no-news             publica sem as notícias que a árvore tinha\n"
+         "  --no-launcher         deixa de publicar a build do launcher\n"
+         "Cada publicação lembra as suas opções ao lado da árvore: repetir só\n"
+         "--client e --out (ou só --out) publica de novo com as mesmas.\n"
+         "     vordhelm-publish check PASTA|URL [--pub release.pub]   confere uma árvore\n";
 }
 
-Result<Options> parseOptions(const std::vector<std::string>& args) {
-  using R = Result<Options>;
-  Options o;
-  std::string badBool;
-  std::map<std::string, std::function<bool(const std::string&)>> takes = {
+namespace {
+
+const std::set<std::string> kFlags = {"--no-progress", "--dry-run", "--unsigned", "--no-news",
+                                      "--no-launcher"};
+
+using Setters = std::map<std::string, std::function<bool(const std::string&)>>;
+
+// Every option the publisher knows, and what it sets; the flags (kFlags) take no value.
+Setters setters(Options& o) {
+  return {
       {"--client", [&](auto& v) { return o.client = v, true; }},
       {"--launcher", [&](auto& v) { return o.launcher = v, true; }},
       {"--launcher-name", [&](auto& v) { return o.launcherName = v, true; }},
@@ -87,31 +104,57 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
       {"--key", [&](auto& v) { return o.key = v, true; }},
       {"--expires", [&](auto& v) { return parseDays(v, o.expiresDays); }},
       {"--version", [&](auto& v) { return parseCount(v, o.version); }},
-      {"--status-login", [&](auto& v) { return parseBool(v, o.statusLogin); }},
-      {"--status-game", [&](auto& v) { return parseBool(v, o.statusGame); }},
+      {"--status-login",
+       [&](auto& v) { return o.statusGiven = true, parseBool(v, o.statusLogin); }},
+      {"--status-game", [&](auto& v) { return o.statusGiven = true, parseBool(v, o.statusGame); }},
       {"--status-online",
-       [&](auto& v) {
-         try {
-           size_t used = 0;
-           o.statusOnline = std::stoll(v, &used);
-           return used == v.size();
-         } catch (...) {
-           return false;
-         }
-       }},
+       [&](auto& v) { return o.statusGiven = true, parseWhole(v, o.statusOnline); }},
+      {"--no-progress", [&](auto&) { return o.showProgress = false, true; }},
+      {"--dry-run", [&](auto&) { return o.dryRun = true, true; }},
+      {"--unsigned", [&](auto&) { return o.unsignedOnPurpose = true, true; }},
+      {"--no-news", [&](auto&) { return o.noNewsOnPurpose = true, true; }},
+      {"--no-launcher", [&](auto&) { return true; }},
   };
+}
+
+}  // namespace
+
+std::string givenValue(const GivenOptions& given, const std::string& name) {
+  for (const auto& [n, v] : given) {
+    if (n == name) return v;
+  }
+  return "";
+}
+
+Result<GivenOptions> readOptions(const std::vector<std::string>& args) {
+  using R = Result<GivenOptions>;
+  Options probe;
+  const auto known = setters(probe);
+  GivenOptions given;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") return R::failure(Error::plain(usage()));
-    if (a == "--no-progress") {
-      o.showProgress = false;
+    if (kFlags.count(a)) {
+      given.emplace_back(a, "");
       continue;
     }
-    auto it = takes.find(a);
-    if (it == takes.end())
+    if (!known.count(a))
       return R::failure(Error::plain("Opção desconhecida: " + a + "\n" + usage()));
     if (i + 1 >= args.size()) return R::failure(Error::plain("Falta o valor de " + a));
-    if (!it->second(args[++i])) return R::failure(Error::plain(invalidValue(a, args[i])));
+    given.emplace_back(a, args[++i]);
+  }
+  return R::success(given);
+}
+
+Result<Options> toOptions(const GivenOptions& given) {
+  using R = Result<Options>;
+  Options o;
+  auto takes = setters(o);
+  for (const auto& [name, value] : given) {
+    auto it = takes.find(name);
+    if (it == takes.end())
+      return R::failure(Error::plain("Opção desconhecida: " + name + "\n" + usage()));
+    if (!it->second(value)) return R::failure(Error::plain(invalidValue(name, value)));
   }
   if (o.client.empty() || o.out.empty()) {
     return R::failure(Error::plain("--client e --out são obrigatórios.\n" + usage()));
@@ -119,7 +162,19 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
   if (o.packageName.empty() || o.packageName.find_first_of("/\\:") != std::string::npos) {
     return R::failure(Error::plain("Nome de pacote inválido: " + o.packageName));
   }
+  if (!o.key.empty() && o.unsignedOnPurpose) {
+    return R::failure(Error::plain("--key e --unsigned juntos: escolha um."));
+  }
+  if (!o.news.empty() && o.noNewsOnPurpose) {
+    return R::failure(Error::plain("--news e --no-news juntos: escolha um."));
+  }
   return R::success(o);
+}
+
+Result<Options> parseOptions(const std::vector<std::string>& args) {
+  auto given = readOptions(args);
+  if (!given.ok()) return Result<Options>::failure(given.error);
+  return toOptions(given.value);
 }
 
 Result<KeygenOptions> parseKeygenOptions(const std::vector<std::string>& args) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -29,7 +30,16 @@ struct Options {
   std::string key;           // release.key: sign the manifest (none: an unsigned tree)
   long long expiresDays = 30;
   long long version = 0;  // 0: the publish time in seconds
+  // The admin's explicit word that this publish drops what the tree has.
+  bool unsignedOnPurpose = false;  // --unsigned: a signed tree becomes unsigned
+  bool noNewsOnPurpose = false;    // --no-news: the tree's news go
+  bool statusGiven = false;        // a --status-* option: api/status is rewritten
+  bool dryRun = false;             // list what would change, write nothing
 };
+
+// The options as typed, in order: each option's name and its value ("" for a
+// flag). What a publish remembers and repeats is a list of these.
+using GivenOptions = std::vector<std::pair<std::string, std::string>>;
 
 // `vordhelm-publish keygen --out DIR`.
 struct KeygenOptions {
@@ -38,6 +48,12 @@ struct KeygenOptions {
 
 // The options, or the text to show (usage or the error).
 Result<Options> parseOptions(const std::vector<std::string>& args);
+// The same in two steps: the command line read into names and values, and
+// names and values (typed, or typed and remembered) turned into options.
+Result<GivenOptions> readOptions(const std::vector<std::string>& args);
+Result<Options> toOptions(const GivenOptions& given);
+// The value of `name` in `given`, "" when it is not there.
+std::string givenValue(const GivenOptions& given, const std::string& name);
 std::string usage();
 Result<KeygenOptions> parseKeygenOptions(const std::vector<std::string>& args);
 

@@ -1,10 +1,13 @@
 #include "publish/publisher.h"
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <set>
 
 #include "base/files.h"
 #include "base/path_rules.h"
+#include "formats/manifest.h"
 #include "ports/platform.h"
 #include "publish/client_files.h"
 #include "publish/hash_store.h"
@@ -30,6 +33,7 @@ struct Run {
   ProgressBar bar;
   Release release;
   std::vector<ClientFile> files;
+  int64_t launcherMtimeNs = 0;
 };
 
 Result<nlohmann::ordered_json> readNews(const std::string& path) {
@@ -88,7 +92,7 @@ Error publishFiles(Run& r) {
   return {};
 }
 
-Error publishLauncher(Run& r) {
+Error hashLauncher(Run& r) {
   if (r.o.launcher.empty()) return {};
   std::string name = r.o.launcherName.empty() ? fileName(r.o.launcher) : r.o.launcherName;
   auto safe = safeRel(name);
@@ -97,13 +101,19 @@ Error publishLauncher(Run& r) {
   if (!st.ok() || st.value.isDir) return Error::plain("Launcher não encontrado: " + r.o.launcher);
   auto h = r.store.hash(r.o.launcher, st.value.size, st.value.mtimeNs, nullptr);
   if (!h.ok()) return h.error;
-  if (auto e =
-          r.tree.copy("launcher/" + name, r.o.launcher, st.value.size, st.value.mtimeNs, nullptr);
+  r.release.launcher = Published{name, st.value.size, h.value};
+  r.launcherMtimeNs = st.value.mtimeNs;
+  return {};
+}
+
+Error publishLauncher(Run& r) {
+  if (auto e = hashLauncher(r); e.failed() || !r.release.launcher) return e;
+  const Published& l = *r.release.launcher;
+  if (auto e = r.tree.copy("launcher/" + l.path, r.o.launcher, l.size, r.launcherMtimeNs, nullptr);
       e.failed()) {
     return e;
   }
-  r.tree.prune("launcher", {name});
-  r.release.launcher = Published{name, st.value.size, h.value};
+  r.tree.prune("launcher", {l.path});
   return {};
 }
 
@@ -182,18 +192,53 @@ Error stampRelease(Run& r) {
   if (r.o.key.empty()) return {};
   if (auto probe = signWithKeyFile(r.o.key, ""); !probe.ok()) return probe.error;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  const long long version = r.o.version > 0 ? r.o.version : now;
   const long long last = lastVersion(r.tree);
+  // Two publishes within a second still get growing versions.
+  const long long version = r.o.version > 0 ? r.o.version : std::max<long long>(now, last + 1);
   if (version <= last) {
     return Error::plain("A versão " + std::to_string(version) + " não é maior que a da árvore (" +
                         std::to_string(last) +
-                        "): cada publicação assinada precisa de uma versão maior. Espere um "
-                        "segundo ou use --version.");
+                        "): cada publicação assinada precisa de uma versão maior.");
   }
   r.release.version = version;
   r.release.expires = now + r.o.expiresDays * 86400;
   r.report.signedVersion = version;
   r.report.expiresText = utcText(r.release.expires);
+  return {};
+}
+
+// The manifest the tree serves now, if it has a readable one.
+std::optional<Manifest> servedManifest(const TreeWriter& tree) {
+  auto text = readWholeFile(tree.path("api/launcher"));
+  if (!text.ok()) return std::nullopt;
+  auto m = decodeManifest(text.value);
+  if (!m.ok()) return std::nullopt;
+  return m.value;
+}
+
+// A publish that leaves out the key of a signed tree would make every keyed
+// launcher refuse it; one that leaves out the news would empty the page. Both
+// are mistakes far more often than wishes, so they need the admin's word.
+Error refuseSilentDrops(Run& r) {
+  if (r.o.key.empty() && !r.o.unsignedOnPurpose && exists(r.tree.path("api/launcher.sig"))) {
+    return Error::plain(
+        "A árvore é assinada e esta publicação não tem --key: os launchers com a chave "
+        "recusariam o manifesto. Passe --key ARQUIVO, ou --unsigned para tirar a assinatura de "
+        "propósito.");
+  }
+  if (r.o.news.empty() && !r.o.noNewsOnPurpose) {
+    auto served = servedManifest(r.tree);
+    if (served && !served->News.empty()) {
+      return Error::plain(
+          "A árvore tem notícias e esta publicação não tem --news: elas sumiriam da página. "
+          "Passe --news ARQUIVO, ou --no-news para tirá-las de propósito.");
+    }
+  }
+  return {};
+}
+
+Error listChanges(Run& r) {
+  r.report.changes = changesBetween(servedManifest(r.tree).value_or(Manifest{}), r.release);
   return {};
 }
 
@@ -218,18 +263,20 @@ Error makeTree(Run& r) {
   return {};
 }
 
+// The status is the admin's to say: a publish rewrites it only when asked,
+// or when the tree has none yet.
 Error publishApi(Run& r) {
   if (auto e = publishManifest(r); e.failed()) return e;
-  if (auto e = r.tree.put("api/status", statusJson(r.o)); e.failed()) return e;
+  if (r.o.statusGiven || !exists(r.tree.path("api/status"))) {
+    if (auto e = r.tree.put("api/status", statusJson(r.o)); e.failed()) return e;
+  }
   return r.tree.put("api/config", configJson(r.o));
 }
 
 }  // namespace
 
 std::string cachePathFor(const std::string& out) {
-  std::string base = fromPath(toPath(out).lexically_normal());
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + ".publish-cache.json";
+  return besideTree(out, ".publish-cache.json");
 }
 
 Error publish(const Options& o, Report& report) {
@@ -251,8 +298,14 @@ Error publish(const Options& o, Report& report) {
         std::move(files.value)};
   r.release.news = news.value;
   r.store.load();
-  for (auto step : {stampRelease, hashClient, makeTree, publishFiles, publishLauncher,
-                    publishPackage, publishApi}) {
+  if (o.dryRun) {
+    for (auto step : {refuseSilentDrops, stampRelease, hashClient, hashLauncher, listChanges}) {
+      if (auto e = step(r); e.failed()) return e;
+    }
+    return {};
+  }
+  for (auto step : {refuseSilentDrops, stampRelease, hashClient, makeTree, publishFiles,
+                    publishLauncher, publishPackage, publishApi}) {
     if (auto e = step(r); e.failed()) return e;
   }
   if (auto e = r.store.save(); e.failed()) return e;

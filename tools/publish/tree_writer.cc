@@ -8,6 +8,12 @@
 
 namespace vdh::publish {
 
+std::string besideTree(const std::string& out, const std::string& suffix) {
+  std::string base = fromPath(toPath(out).lexically_normal());
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + suffix;
+}
+
 namespace {
 
 constexpr const char* kTempSuffix = ".publicando";

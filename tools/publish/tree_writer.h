@@ -12,6 +12,10 @@
 
 namespace vdh::publish {
 
+// A file of the publisher's own beside the tree at `out` (`<out><suffix>`), never
+// inside it, so that the web server does not serve it.
+std::string besideTree(const std::string& out, const std::string& suffix);
+
 class TreeWriter {
  public:
   explicit TreeWriter(std::string root) : root_(std::move(root)) {}

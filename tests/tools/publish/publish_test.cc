@@ -394,7 +394,7 @@ TEST_F(PublishTest, SignsTheManifestBytesWithAVersionThatOnlyGrowsAndAnExpiry) {
   EXPECT_NE(inside.output.find("não pode ficar dentro da árvore"), std::string::npos)
       << inside.output;
 
-  auto unsignedTree = publish();
+  auto unsignedTree = publish("--unsigned");
   ASSERT_EQ(unsignedTree.status, 0) << unsignedTree.output;
   EXPECT_NE(unsignedTree.output.find("Árvore sem assinatura"), std::string::npos);
   EXPECT_FALSE(box.exists("tree/api/launcher.sig")) << "no signature of an earlier manifest";
@@ -420,6 +420,122 @@ TEST_F(PublishTest, BoundsTheSignedManifestsLifeToAYear) {
   ASSERT_EQ(o.status, 0) << o.output;
   EXPECT_NEAR(static_cast<double>(readReleaseStamp(box.read("tree/api/launcher"))->expires),
               static_cast<double>(std::time(nullptr) + 366 * 86400), 120.0);
+}
+
+// The admin repeats a publish with --out alone: the key, the news, the
+// launcher build and the rest come from the last publish of that tree. What
+// no memory covers (a tree from an older publisher) is refused rather than
+// silently dropped, unless the admin says so.
+TEST_F(PublishTest, RepeatsTheLastOptionsAndDropsKeyOrNewsOnlyOnTheAdminsWord) {
+  ASSERT_TRUE(sh(shq(publisher()) + " keygen --out " + shq(box.path("keys")) + " >/dev/null"));
+  ASSERT_EQ(publish("--key " + shq(box.path("keys/release.key")) + " --server-name Norte").status,
+            0);
+  const std::string first = box.read("tree/api/launcher");
+  box.write("client/Maps/Nova.map", "nova");
+
+  auto again = shOut(shq(publisher()) + " --out " + shq(box.path("tree")) + " --no-progress 2>&1");
+  EXPECT_NE(again.find("Manifesto assinado"), std::string::npos) << again;
+  auto m = decodeManifest(box.read("tree/api/launcher")).value;
+  EXPECT_EQ(m.Files.size(), 6u);
+  EXPECT_EQ(m.News.size(), 1u);
+  ASSERT_TRUE(m.Launcher.has_value());
+  EXPECT_EQ(m.Discord, "https://discord.gg/vdh");
+  EXPECT_NE(box.read("tree/api/config").find("Norte"), std::string::npos);
+  EXPECT_GT(readReleaseStamp(box.read("tree/api/launcher"))->version,
+            readReleaseStamp(first)->version)
+      << "a second signed publish within the same second gets a greater version";
+
+  fs::remove(toPath(box.path("tree.publish-options.json")));
+  const std::string manifest = box.read("tree/api/launcher");
+  struct Drop {
+    const char* extra;
+    const char* refusal;  // "" when the publish goes through
+  };
+  for (const auto& [extra, refusal] : std::initializer_list<Drop>{
+           {"", "A árvore é assinada e esta publicação não tem --key"},
+           {"--unsigned --no-news", ""},
+       }) {
+    SCOPED_TRACE(extra);
+    auto o = shOut(shq(publisher()) + " --client " + shq(box.path("client")) + " --out " +
+                   shq(box.path("tree")) + " --no-progress " + extra + " 2>&1; echo \"<$?>\"");
+    if (*refusal) {
+      EXPECT_NE(o.find(refusal), std::string::npos) << o;
+      EXPECT_NE(o.find("<1>"), std::string::npos) << o;
+      EXPECT_EQ(box.read("tree/api/launcher"), manifest) << "a refused publish writes nothing";
+    } else {
+      EXPECT_NE(o.find("<0>"), std::string::npos) << o;
+    }
+  }
+  EXPECT_FALSE(box.exists("tree/api/launcher.sig"));
+  EXPECT_TRUE(decodeManifest(box.read("tree/api/launcher")).value.News.empty());
+
+  ASSERT_EQ(publish().status, 0);
+  fs::remove(toPath(box.path("tree.publish-options.json")));
+  auto refused = shOut(shq(publisher()) + " --client " + shq(box.path("client")) + " --out " +
+                       shq(box.path("tree")) + " --no-progress 2>&1");
+  EXPECT_NE(refused.find("A árvore tem notícias e esta publicação não tem --news"),
+            std::string::npos)
+      << refused;
+}
+
+// api/status is the admin's live word on the servers: a publish leaves it
+// alone unless told, and a dry run lists what would change and writes nothing.
+TEST_F(PublishTest, LeavesTheStatusAloneAndADryRunWritesNothing) {
+  ASSERT_EQ(publish().status, 0);
+  const std::string status = R"({"login":false,"game":true,"online":7})";
+  box.write("tree/api/status", status);
+  ASSERT_EQ(publish().status, 0);
+  EXPECT_EQ(box.read("tree/api/status"), status);
+  ASSERT_EQ(publish("--status-login true --status-online 3").status, 0);
+  EXPECT_NE(box.read("tree/api/status"), status);
+
+  const auto before = snapshot();
+  const std::string remembered = box.read("tree.publish-options.json");
+  box.write("client/Maps/Vordhelm.map", std::string(2 << 20, 'n'));
+  box.write("client/Maps/Nova.map", "nova");
+  fs::remove(toPath(box.path("client/Sons/música.uax")));
+  auto o = publish("--dry-run");
+  ASSERT_EQ(o.status, 0) << o.output;
+  for (const char* line : {"  alterado Maps\\Vordhelm.map (2 MB)\n",
+                           "  novo     Maps\\Nova.map (4 bytes)\n", "  removido Sons\\música.uax\n",
+                           "Mudariam 1 novo(s), 1 alterado(s), 1 removido(s): 2 MB a baixar por "
+                           "jogador. Nada foi gravado (--dry-run).\n"}) {
+    EXPECT_NE(o.output.find(line), std::string::npos) << line << "\n" << o.output;
+  }
+  EXPECT_EQ(o.output.find("q4.exe"), std::string::npos) << "unchanged files are not listed";
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(box.read("tree.publish-options.json"), remembered);
+}
+
+// The check reads the tree as a launcher would and names every fault.
+TEST_F(PublishTest, CheckFindsWhatAPlayerWouldMeet) {
+  ASSERT_TRUE(sh(shq(publisher()) + " keygen --out " + shq(box.path("keys")) + " >/dev/null"));
+  ASSERT_TRUE(sh(shq(publisher()) + " keygen --out " + shq(box.path("other")) + " >/dev/null"));
+  ASSERT_EQ(publish("--key " + shq(box.path("keys/release.key"))).status, 0);
+  auto check = [&](const std::string& args) {
+    Outcome o;
+    o.output = shOut(shq(publisher()) + " check " + shq(box.path("tree")) + " " + args +
+                     " 2>&1; echo \"<$?>\"");
+    auto at = o.output.rfind('<');
+    o.status = std::stoi(o.output.substr(at + 1));
+    return o;
+  };
+  auto good = check("--pub " + shq(box.path("keys/release.pub")));
+  EXPECT_EQ(good.status, 0) << good.output;
+  EXPECT_NE(good.output.find("assinatura válida"), std::string::npos) << good.output;
+  EXPECT_NE(good.output.find("Árvore conferida: 7 arquivos, nenhum problema."), std::string::npos)
+      << good.output;
+
+  box.write("tree/atualizacoes/Maps/Vordhelm.map", std::string(300000, 'x'));
+  fs::remove(toPath(box.path("tree/atualizacoes/system/q4.exe")));
+  auto bad = check("--pub " + shq(box.path("other/release.pub")));
+  EXPECT_EQ(bad.status, 1) << bad.output;
+  for (const char* line :
+       {"atualizacoes/Maps/Vordhelm.map: o SHA-256 não confere com o manifesto",
+        "atualizacoes/system/q4.exe: não existe",
+        "api/launcher.sig: não foi feita por nenhuma das chaves dadas", "3 problema(s)."}) {
+    EXPECT_NE(bad.output.find(line), std::string::npos) << line << "\n" << bad.output;
+  }
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST_F(ReleaseTest, ASignedReleaseIsFollowedAndAnUnsignedOneRefused) {
   EXPECT_EQ(box.read("jogo/Maps/b.map"), "mudou");
 
   box.write("client/Maps/b.map", "sem assinatura");
-  publish();
+  publish("--unsigned");
   size_t mark = requests().size();
   update(updateContextOf(l), false);
   EXPECT_NE(lastDone().find("não tem a assinatura da equipe"), std::string::npos) << lastDone();
