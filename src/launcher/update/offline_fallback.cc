@@ -39,6 +39,10 @@ void recordVerifiedClient(const UpdateContext& l, const std::string& clientDir) 
   (void)writeFileReplacing(verifiedClientFile(l.paths.dataDir), Json{{"pasta", clientDir}}.dump());
 }
 
+void forgetVerifiedClient(const UpdateContext& l) {
+  if (!l.paths.dataDir.empty()) removeFile(verifiedClientFile(l.paths.dataDir));
+}
+
 void fallBackOffline(const UpdateContext& l) {
   if (l.paths.dataDir.empty()) return;
   announceSavedNews(l);

@@ -21,6 +21,9 @@ inline constexpr const char* kOfflinePlayText =
 void saveNews(const UpdateContext& l, const Json& news);
 // Keeps the folder a run has just verified, for the runs that cannot fetch a manifest.
 void recordVerifiedClient(const UpdateContext& l, const std::string& clientDir);
+// Before a run changes the client's files: until one verifies them all again,
+// they may be half old and half new, and no run without the server starts them.
+void forgetVerifiedClient(const UpdateContext& l);
 
 // After the failure message of a run that could not fetch the manifest: the
 // saved news, and Play for the client folder when an earlier run verified it.

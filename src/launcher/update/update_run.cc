@@ -108,6 +108,7 @@ void run(const UpdateContext& l, bool full) {
     l.emit("onDone", true, "Seu client está atualizado.");
     return;
   }
+  forgetVerifiedClient(l);
   if (auto err = downloadPass(l, pendingFiles(clientDir, stale)); err.failed()) {
     l.emit("onDone", false, err.text);
     return;

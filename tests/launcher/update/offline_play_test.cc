@@ -133,5 +133,23 @@ TEST_F(OfflinePlayTest, AServerThatAnsweredWronglyKeepsPlayRefused) {
   EXPECT_TRUE(starter.started.empty());
 }
 
+// A run that began to replace files and failed leaves them half old, half new:
+// without the server nothing starts them until a run verifies them again.
+TEST_F(OfflinePlayTest, AClientLeftHalfUpdatedIsNotStartedWithoutTheServer) {
+  ASSERT_EQ(run(l).back(), ev("onDone", true, "Seu client está atualizado."));
+  box.write("client/system/q4.exe", "old!");
+  server.serve("/atualizacoes/system/q4.exe", Reply::withStatus(404));
+  ASSERT_TRUE(run(l).back().starts_with("onDone [false,"));
+  stopServer();
+  EXPECT_EQ(run(l).back(), ev("onNews", news));
+  EXPECT_EQ(play(playContextOf(l)), kNotVerified);
+
+  l.setup().settings.server = server.origin();
+  serveGoodManifest();
+  ASSERT_EQ(run(l).back(), ev("onDone", true, "Atualização concluída: 1 arquivo(s) atualizados."));
+  stopServer();
+  EXPECT_EQ(run(l).back(), ev("onPlayOffline", kOfflinePlayText)) << "verified again";
+}
+
 }  // namespace
 }  // namespace vdh
