@@ -43,7 +43,7 @@ if ! command -v node >/dev/null; then
 fi
 
 # The browser tests drive Debian's Chromium through Playwright's library only
-# (no browser download).
-if [[ -f tests/e2e/package.json ]] && [[ ! -d tests/e2e/node_modules/playwright-core ]]; then
+# (no browser download), and axe-core for the accessibility audit.
+if [[ -f tests/e2e/package.json ]] && { [[ ! -d tests/e2e/node_modules/playwright-core ]] || [[ ! -d tests/e2e/node_modules/@axe-core/playwright ]]; }; then
   (cd tests/e2e && npm ci --no-audit --no-fund --silent 2>/dev/null || npm install --no-audit --no-fund --silent)
 fi

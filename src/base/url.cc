@@ -1,5 +1,7 @@
 #include "base/url.h"
 
+#include <algorithm>
+
 #include "base/path_rules.h"
 #include "base/text.h"
 
@@ -68,6 +70,21 @@ std::string percentDecoded(std::string_view s) {
     }
   }
   return out;
+}
+
+}  // namespace vdh
+
+namespace vdh {
+
+std::string addressForLog(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  const auto sep = url.find("://");
+  if (sep == std::string_view::npos) return std::string(url);
+  const auto authorityStart = sep + 3;
+  const auto authorityEnd = std::min(url.find('/', authorityStart), url.size());
+  const auto at = url.substr(0, authorityEnd).rfind('@');
+  if (at == std::string_view::npos || at < authorityStart) return std::string(url);
+  return std::string(url.substr(0, authorityStart)) + std::string(url.substr(at + 1));
 }
 
 }  // namespace vdh

@@ -29,3 +29,11 @@ bool isWebAddress(std::string_view s, WebAddressRule rule);
 std::string percentDecoded(std::string_view s);
 
 }  // namespace vdh
+
+namespace vdh {
+
+// `url` as a log may keep it: without user name and password, query or
+// fragment, where secrets and tokens travel.
+std::string addressForLog(std::string_view url);
+
+}  // namespace vdh

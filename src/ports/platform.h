@@ -75,6 +75,8 @@ struct Platform {
   std::function<std::unique_ptr<HttpServer>()> createHttpServer;
   // The folder under which the data folder "Q4Vordhelm" is made ("" falls back to exeDir).
   std::function<std::string(const Environment&)> dataRoot;
+  // The system and its version as the log and the diagnostic report name them.
+  std::string osName;
 };
 
 // This OS's bundle, made on first use and alive until the process ends, since

@@ -59,5 +59,19 @@ TEST(PercentDecoded, DecodesEscapesAndKeepsMalformedOnes) {
   for (const auto& [raw, decoded] : cases) EXPECT_EQ(percentDecoded(raw), decoded) << raw;
 }
 
+// What a log keeps of an address: never a password, a token in the query or a fragment.
+TEST(AddressForLog, DropsUserInfoQueryAndFragment) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://q4.example/api/launcher", "https://q4.example/api/launcher"},
+      {"https://ana:segredo@q4.example:8443/a/b.u", "https://q4.example:8443/a/b.u"},
+      {"http://ana@127.0.0.1:80/x?token=abc#y", "http://127.0.0.1:80/x"},
+      {"https://cdn.example/pkg.zip?sig=abc&exp=1", "https://cdn.example/pkg.zip"},
+      {"https://cdn.example/a@b/c", "https://cdn.example/a@b/c"},
+      {"https://u:p@host", "https://host"},
+      {"sem-esquema?x", "sem-esquema"},
+  };
+  for (const auto& [url, kept] : cases) EXPECT_EQ(addressForLog(url), kept) << url;
+}
+
 }  // namespace
 }  // namespace vdh

@@ -94,9 +94,10 @@ function standIn(initial) {
   window.__pending = {};
   window.__settle = (name, value) => window.__pending[name].shift()(value);
   const events = ['onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onLinks', 'onNeedClient',
-    'onInstall', 'onInstallError', 'onInstalled', 'onFolder'];
+    'onInstall', 'onInstallError', 'onInstalled', 'onFolder', 'onPlayOffline'];
   const names = ['vdhInit', 'vdhUpdate', 'vdhPlay', 'vdhOpen', 'vdhStatus', 'vdhIdioma',
-    'vdhInstalar', 'vdhCancelar', 'vdhEscolherPasta'];
+    'vdhInstalar', 'vdhCancelar', 'vdhEscolherPasta', 'vdhDiagnostico',
+    'vdhConfig', 'vdhSalvarConfig', 'vdhAbrirPasta'];
   for (const name of names) {
     window[name] = (...args) => {
       // Which page events exist at the page's first call: they must all be in place by then.

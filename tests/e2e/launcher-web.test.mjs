@@ -174,3 +174,58 @@ test('a language target that cannot be replaced stops Play with its message', as
     await finish(w, context);
   }
 });
+
+// The next start finds the server gone: the client verified last time still plays, the news
+// kept from then show, and launcher.log tells the whole story without the bridge's secret.
+test('without the server the verified client plays, and launcher.log says what happened', async () => {
+  const w = await world({ served: { 'system/Core.u': 'core' } });
+  let { page, context } = await open(w);
+  const firstAddress = await w.host.address;
+  try {
+    await waitStage(page, 'Seu client está atualizado.');
+    await context.close();
+    await w.host.stop();
+    w.server.close();
+    await writeFile(join(w.exeDir, 'launcher.ini'),
+      (await readFile(join(w.exeDir, 'launcher.ini'), 'utf8')) + 'limite_kbps = muito\n');
+    w.host = startHost(join(w.exeDir, 'vordhelm-launcher-web'), {
+      env: { LOCALAPPDATA: join(w.root, 'appdata'), VDH_WEB_PAGE_GONE_MS: '3000' },
+    });
+    ({ page, context } = await open(w));
+    await waitStage(page, 'Não foi possível falar com o servidor de atualizações.');
+    await page.waitForFunction(() => !document.getElementById('b-play').disabled);
+    assert.equal(await page.locator('#offline').textContent(),
+      'Você ainda pode jogar: o botão Jogar abre a versão já instalada, verificada na última atualização.');
+    assert.match(await page.locator('#news').textContent(), /Nova "temporada"/);
+    await page.locator('#b-play').click();
+    assert.deepEqual(await exitWithin(w.host, 8000), { code: 0, signal: null });
+    assert.ok(await exists(join(w.root, 'ran')), 'the game started');
+
+    const log = await readFile(join(w.dataDir, 'launcher.log'), 'utf8');
+    const lines = log.trimEnd().split('\n');
+    for (const line of lines) assert.match(line, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \S/, line);
+    const inOrder = [
+      `início: launcher dev, `, `, servidor ${w.server.origin}, versão sem assinatura`,
+      'etapa: Consultando atualizações…', 'concluído: Seu client está atualizado.', 'fim: janela fechada',
+      'início: launcher dev, ',
+      'launcher.ini: o valor "muito" de limite_kbps foi ignorado',
+      `requisição falhou: ${w.server.origin}/api/launcher: `,
+      'falhou: Não foi possível falar com o servidor de atualizações.',
+      `sem servidor: Jogar abre a versão verificada antes em ${w.clientDir}`,
+      `jogar: ${join(w.clientDir, 'system', 'q4.exe')} (na pasta ${join(w.clientDir, 'system')})`,
+    ];
+    let at = 0;
+    for (const want of inOrder) {
+      const found = log.indexOf(want, at);
+      assert.ok(found >= 0, `missing after ${at}: ${want}\n${log}`);
+      at = found + want.length;
+    }
+    for (const address of [firstAddress, await w.host.address]) {
+      const secret = new URL(address).searchParams.get('t');
+      assert.ok(secret && secret.length >= 16);
+      assert.equal(log.includes(secret), false, 'the bridge secret is not in the log');
+    }
+  } finally {
+    await finish(w, context);
+  }
+});

@@ -74,7 +74,7 @@ describe('document', () => {
 });
 
 describe('layout', () => {
-  test('with the longest offer and many news nothing leaves the window and only the news scrolls', async () => {
+  test('with the longest offer, many news and a very long stage nothing leaves the window; only the news and the install panel scroll', async () => {
     await p.raise('onNeedClient', { disponivel: true, antigo: true, pasta: 'C:\\Q4 Vord Helm', tamanho: 3 * GiB, extraido: 7 * GiB });
     await p.raise('onNews', Array.from({ length: 25 }, (_, i) => ({ date: `${i + 1}/12/2026`, title: 'Notícia ' + i, text: 'Texto longo da notícia. '.repeat(6) })));
     await p.raise('onStage', 'Baixando '.repeat(40));
@@ -90,15 +90,18 @@ describe('layout', () => {
         installTop: box('install').top,
         logoBottom: document.querySelector('img').getBoundingClientRect().bottom,
         playBottom: box('b-play').bottom,
-        stageOneLine: box('stage').height < 30,
+        // A long stage wraps whole inside the window instead of being cut.
+        stageWhole: document.getElementById('stage').scrollWidth <= document.getElementById('stage').clientWidth &&
+          box('stage').bottom <= 660 && box('stage').height > 30,
       };
     });
     assert.deepEqual(l.page, [660, 1100]);
-    assert.deepEqual(l.scrollers, ['news']);
+    // A stage line this long wraps whole and takes its room from the install panel, which scrolls then.
+    assert.deepEqual(l.scrollers, ['install', 'news']);
     assert.equal(l.newsScrolls, true);
     assert.ok(l.installTop >= l.logoBottom, `install panel (${l.installTop}) under the logo (${l.logoBottom})`);
     assert.ok(l.playBottom <= 660);
-    assert.equal(l.stageOneLine, true);
+    assert.equal(l.stageWhole, true);
     await p.page.mouse.move(900, 300);
     await p.page.mouse.wheel(0, 400);
     await p.page.waitForFunction(() => document.getElementById('news').scrollTop > 0);
@@ -148,9 +151,9 @@ describe('layout', () => {
     ['body', 'fontSize', '17px'], ['body', 'color', 'rgb(236, 231, 223)'], ['body', 'backgroundColor', 'rgb(7, 9, 12)'],
     ['body', 'fontFamily', '"EB Garamond", Garamond, Georgia, serif'], ['body', 'backgroundPosition', '50% 30%'],
     ['#b-play', 'fontFamily', '"Linux Libertine Display", "Trajan Pro", Georgia, serif'],
-    ['.n-date', 'color', 'rgb(212, 42, 47)'], ['.n-text', 'color', 'rgb(154, 162, 173)'],
+    ['.n-date', 'color', 'rgb(240, 106, 110)'], ['.n-text', 'color', 'rgb(154, 162, 173)'],
     ['.stage.err', 'color', 'rgb(255, 141, 141)'], ['.stage.ok', 'color', 'rgb(95, 176, 106)'],
-    ['.stage', 'textOverflow', 'ellipsis'], ['.dot.on', 'backgroundColor', 'rgb(95, 176, 106)'], ['.dot.off', 'backgroundColor', 'rgb(214, 80, 80)'],
+    ['.stage', 'textOverflow', 'clip'], ['.dot.on', 'backgroundColor', 'rgb(95, 176, 106)'], ['.dot.off', 'backgroundColor', 'rgb(214, 80, 80)'],
   ];
   test('sizes and colours', async () => {
     await p.raise('onNews', [{ date: '1/1/2027', title: 't', text: 'x' }]);

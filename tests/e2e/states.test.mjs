@@ -35,7 +35,7 @@ describe('start sequence', () => {
       assert.deepEqual(await p.page.evaluate(() => window.__calls.map(c => c.name)), ['vdhInit']);
       assert.deepEqual(await p.page.evaluate(() => window.__handlersAtFirstCall), [
         'onStage', 'onCheck', 'onProgress', 'onDone', 'onNews', 'onLinks', 'onNeedClient',
-        'onInstall', 'onInstallError', 'onInstalled', 'onFolder']);
+        'onInstall', 'onInstallError', 'onInstalled', 'onFolder', 'onPlayOffline']);
 
       await p.settle('vdhInit', initInfo({ server: community.origin }));
       await p.page.waitForFunction(() => window.__calls.some(c => c.name === 'vdhUpdate'));

@@ -50,6 +50,7 @@ Platform testPlatform(Facilities given) {
       .createWebView = [](const WindowOptions&) { return std::unique_ptr<WebView>(); },
       .createHttpServer = [] { return std::unique_ptr<HttpServer>(); },
       .dataRoot = [](const Environment&) { return std::string(); },
+      .osName = "sistema de teste",
   };
 }
 

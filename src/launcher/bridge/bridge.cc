@@ -12,6 +12,8 @@
 #include "base/text.h"
 #include "base/url.h"
 #include "formats/launcher_data.h"
+#include "launcher/bridge/diagnostic_report.h"
+#include "launcher/bridge/settings_page.h"
 #include "launcher/client/client_folder.h"
 #include "launcher/install/install_context.h"
 #include "launcher/install/install_task.h"
@@ -51,6 +53,12 @@ Answer outcome(const Error& e) {
 
 using Args = std::vector<Json>;
 
+// A function that answers with a refusal's text ("" when it went ahead) has it logged too.
+std::string logRefusal(const Launcher& l, const std::string& what, std::string refusal) {
+  if (!refusal.empty()) l.log().write(what + " recusado: " + refusal);
+  return refusal;
+}
+
 // What the script functions work with: the record for the bridge's own
 // answers and each feature's share of it.
 struct Features {
@@ -79,7 +87,9 @@ const std::vector<ScriptFunction>& scriptFunctions() {
          startUpdate(f.update, a[0].get<bool>());
          return nothing();
        }},
-      {"vdhPlay", {}, [](Features& f, const Args&) { return value(play(f.play)); }},
+      {"vdhPlay",
+       {},
+       [](Features& f, const Args&) { return value(logRefusal(f.l, "jogar", play(f.play))); }},
       {"vdhOpen",
        {T::String},
        [](Features& f, const Args& a) {
@@ -94,7 +104,8 @@ const std::vector<ScriptFunction>& scriptFunctions() {
       {"vdhInstalar",
        {T::String},
        [](Features& f, const Args& a) {
-         return value(instalarBotao(f.install, a[0].get<std::string>()));
+         return value(
+             logRefusal(f.l, "instalar", instalarBotao(f.install, a[0].get<std::string>())));
        }},
       {"vdhCancelar",
        {},
@@ -108,6 +119,18 @@ const std::vector<ScriptFunction>& scriptFunctions() {
          escolherPasta(f.l.platform(), f.l.page());
          return nothing();
        }},
+      // Reads the end of the log, which waits for the log's writer.
+      {"vdhDiagnostico",
+       {},
+       [](Features& f, const Args&) { return value(diagnosticReport(f.l)); },
+       true},
+      {"vdhConfig", {}, [](Features& f, const Args&) { return value(settingsForPage(f.l)); }},
+      {"vdhSalvarConfig",
+       {T::String, T::String},
+       [](Features& f, const Args& a) {
+         return value(saveSettingsFromPage(f.l, a[0].get<std::string>(), a[1].get<std::string>()));
+       }},
+      {"vdhAbrirPasta", {}, [](Features& f, const Args&) { return value(openGameFolder(f.l)); }},
   };
   return fns;
 }

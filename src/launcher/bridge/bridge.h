@@ -1,7 +1,8 @@
 #pragma once
 // The bridge between the page and the native side: the nine script functions
-// with their call contract, page events, and the three operations whose
-// native side lives here (vdhInit, vdhStatus, vdhOpen).
+// and the ones added after them (vdhDiagnostico, the settings panel's) with their call contract,
+// page events, and the operations whose native side lives here (vdhInit,
+// vdhStatus, vdhOpen).
 
 #include <optional>
 #include <string>
@@ -16,8 +17,8 @@ namespace vdh {
 
 class Launcher;
 
-// Binds the nine script functions in their fixed order; each feature gets its
-// share of `l`, made here once.
+// Binds the nine script functions in their fixed order, then the added ones;
+// each feature gets its share of `l`, made here once.
 void bindScriptFunctions(Launcher& l, WebView& w);
 
 // Page events through the window: each becomes one line of script posted to the UI thread.

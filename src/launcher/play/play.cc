@@ -50,6 +50,7 @@ std::string play(const PlayContext& l) {
   l.flushes.drain();
   if (auto e = aplicarIdioma(l, idioma(l.dados)); e.failed()) return e.text;
   sortearTela(l.settings, clientDir, l.platform.clock);
+  l.log.write("jogar: " + exe + " (na pasta " + pasta + ")");
   if (auto falha = startGameProcess(l, exe, pasta); !falha.empty()) return falha;
   scheduleClose(l);
   return "";

@@ -21,6 +21,7 @@ PlayContext playContextOf(Launcher& l) {
       .verification = l.verification(),
       .cache = l.cache(),
       .flushes = l.flushes(),
+      .log = l.log(),
   };
 }
 

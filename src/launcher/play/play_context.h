@@ -8,6 +8,7 @@
 #include "launcher/session/flush_behind.h"
 #include "launcher/session/hash_cache.h"
 #include "launcher/session/launcher_data_store.h"
+#include "launcher/session/launcher_log.h"
 #include "launcher/session/launcher_paths.h"
 #include "launcher/session/page.h"
 #include "launcher/session/timings.h"
@@ -30,6 +31,7 @@ struct PlayContext {
   const ClientVerification& verification;
   HashCache& cache;      // language packs record the files they replaced
   FlushBehind& flushes;  // drained before the game starts
+  LauncherLog& log;      // the game's command line
 
   // The hash cache into the data folder.
   void saveCache() const;

@@ -22,6 +22,18 @@ std::string acceptedVersionFile(const std::string& dataDir) {
   return joinPath(dataDir, "versao-aceita.json");
 }
 
+std::string launcherLogFile(const std::string& dataDir) {
+  return joinPath(dataDir, "launcher.log");
+}
+
+std::string savedNewsFile(const std::string& dataDir) {
+  return joinPath(dataDir, "novidades.json");
+}
+
+std::string verifiedClientFile(const std::string& dataDir) {
+  return joinPath(dataDir, "cliente-verificado.json");
+}
+
 std::string webviewProfileFolder(const std::string& dataDir) {
   return joinPath(dataDir, "webview");
 }

@@ -18,6 +18,12 @@ std::string launcherDataFile(const std::string& dataDir);
 std::string hashCacheFile(const std::string& dataDir);
 // versao-aceita.json: the highest signed manifest version accepted.
 std::string acceptedVersionFile(const std::string& dataDir);
+// launcher.log: the log, rotated beside itself (launcher.log.1, .2).
+std::string launcherLogFile(const std::string& dataDir);
+// novidades.json: the news of the last manifest accepted, shown when the server is out of reach.
+std::string savedNewsFile(const std::string& dataDir);
+// cliente-verificado.json: the client folder the last finished update run verified.
+std::string verifiedClientFile(const std::string& dataDir);
 // The embedded browser's profile.
 std::string webviewProfileFolder(const std::string& dataDir);
 

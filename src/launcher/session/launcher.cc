@@ -5,7 +5,7 @@
 
 namespace vdh {
 
-Launcher::Launcher(Platform& p) : platform_(p), cache_(p.createSha256) {}
+Launcher::Launcher(Platform& p) : platform_(p), log_(p.clock), cache_(p.createSha256) {}
 
 void Launcher::saveCache() {
   vdh::saveCache(cache_, setup_.paths.dataDir);
@@ -15,9 +15,9 @@ void saveCache(HashCache& cache, const std::string& dataDir) {
   if (!dataDir.empty()) cache.save(hashCacheFile(dataDir));
 }
 
-Settings readIni(const std::string& path, const Settings& base) {
+Settings readIni(const std::string& path, const Settings& base, LauncherLog* log) {
   Settings s = readLauncherIni(path, base);
-  reportSettingsWarnings(s.warnings);
+  reportSettingsWarnings(s.warnings, log);
   return s;
 }
 

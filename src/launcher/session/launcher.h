@@ -17,6 +17,7 @@
 #include "launcher/session/flush_behind.h"
 #include "launcher/session/hash_cache.h"
 #include "launcher/session/launcher_data_store.h"
+#include "launcher/session/launcher_log.h"
 #include "launcher/session/launcher_paths.h"
 #include "launcher/session/page.h"
 #include "launcher/session/timings.h"
@@ -76,6 +77,7 @@ class Launcher {
   const Dados& dados() const { return dados_; }
   ClientDir& client() { return client_; }
   const ClientDir& client() const { return client_; }
+  LauncherLog& log() const { return log_; }
 
   std::string clientDir() const { return client_.get(); }
   void setClientDir(std::string dir) { client_.set(std::move(dir)); }
@@ -85,6 +87,8 @@ class Launcher {
  private:
   Platform& platform_;
   LauncherSetup setup_;
+  // Before http_, whose logging of failed requests writes to it until it goes.
+  mutable LauncherLog log_;
   std::unique_ptr<HttpClient> http_;
   Page page_;
   WorkGate work_;
@@ -99,7 +103,8 @@ class Launcher {
 // Saves `cache` into the data folder `dataDir`; nowhere while there is none ("").
 void saveCache(HashCache& cache, const std::string& dataDir);
 
-// Reads launcher.ini at `path` over `base` and reports the values it refused.
-Settings readIni(const std::string& path, const Settings& base);
+// Reads launcher.ini at `path` over `base` and reports the values it refused
+// (into `log` too, when given).
+Settings readIni(const std::string& path, const Settings& base, LauncherLog* log = nullptr);
 
 }  // namespace vdh

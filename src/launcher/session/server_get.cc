@@ -47,8 +47,16 @@ class BodyCollector : public HttpSink {
 
 }  // namespace
 
+namespace {
+const char* const kStatusPrefix = "o servidor respondeu ";
+}  // namespace
+
 std::string statusErrorText(int status) {
-  return "o servidor respondeu " + std::to_string(status);
+  return kStatusPrefix + std::to_string(status);
+}
+
+bool answeredWithStatus(const Error& e) {
+  return e.text.rfind(kStatusPrefix, 0) == 0;
 }
 
 Result<HttpBody> httpGet(HttpClient& http, const std::string& url, std::chrono::milliseconds limit,

@@ -26,5 +26,8 @@ Result<HttpBody> httpGet(HttpClient& http, const std::string& url, std::chrono::
                          size_t maxBytes = std::numeric_limits<size_t>::max());
 
 std::string statusErrorText(int status);
+// Whether httpGet failed on the server's answer (a status other than 200)
+// rather than on the way to it (no answer at all).
+bool answeredWithStatus(const Error& e);
 
 }  // namespace vdh

@@ -4,8 +4,11 @@
 
 namespace vdh {
 
-void reportSettingsWarnings(const std::vector<std::string>& warnings) {
-  for (const auto& warning : warnings) std::cerr << warning << std::endl;
+void reportSettingsWarnings(const std::vector<std::string>& warnings, LauncherLog* log) {
+  for (const auto& warning : warnings) {
+    std::cerr << warning << std::endl;
+    if (log) log->write(warning);
+  }
 }
 
 }  // namespace vdh

@@ -79,6 +79,7 @@ class Pass {
       std::lock_guard lock(mu_);
       --inFlight_;
       busy_.erase(lowerText(f.cacheKey));
+      if (err.ok()) l_.log.write("arquivo substituído: " + f.path);
       if (err.failed() && failure_.ok()) {
         failure_ = std::move(err);
         cancel_->cancel();

@@ -24,6 +24,7 @@ UpdateContext updateContextOf(Launcher& l) {
       .verification = l.verification(),
       .cache = l.cache(),
       .flushes = l.flushes(),
+      .log = l.log(),
   };
 }
 

@@ -12,6 +12,7 @@
 #include "launcher/session/flush_behind.h"
 #include "launcher/session/hash_cache.h"
 #include "launcher/session/launcher_data_store.h"
+#include "launcher/session/launcher_log.h"
 #include "launcher/session/launcher_paths.h"
 #include "launcher/session/page.h"
 #include "launcher/session/timings.h"
@@ -38,6 +39,7 @@ struct UpdateContext {
   ClientVerification& verification;
   HashCache& cache;
   FlushBehind& flushes;
+  LauncherLog& log;  // each replaced file
 
   template <class... A>
   void emit(const std::string& name, A&&... args) const {

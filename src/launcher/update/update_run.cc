@@ -11,6 +11,7 @@
 #include "launcher/update/download_pass.h"
 #include "launcher/update/install_offer.h"
 #include "launcher/update/manifest_trust.h"
+#include "launcher/update/offline_fallback.h"
 #include "launcher/update/self_update.h"
 #include "ports/sha256.h"
 
@@ -28,11 +29,17 @@ std::optional<Manifest> fetchManifest(const UpdateContext& l) {
     l.emit("onDone", false, message);
     return std::nullopt;
   };
-  if (!l.http) return fail(kNoServer);
+  // No manifest came at all: what the launcher kept from earlier runs still serves.
+  auto unreachable = [&l] {
+    l.emit("onDone", false, kNoServer);
+    fallBackOffline(l);
+    return std::nullopt;
+  };
+  if (!l.http) return unreachable();
   auto got = fetchManifestBody(l);
-  if (!got.ok()) return fail(kNoServer);
+  if (!got.ok()) return answeredWithStatus(got.error) ? fail(kNoServer) : unreachable();
   const Trust trust = authenticateManifest(l, got.value);
-  if (trust.verdict == Verdict::Unreachable) return fail(kNoServer);
+  if (trust.verdict == Verdict::Unreachable) return unreachable();
   if (trust.verdict == Verdict::Incomplete) return fail(kIncomplete);
   if (trust.verdict != Verdict::Accepted) return fail(trust.message);
   // Only the first JSON value counts: a body that broke off (time limit,
@@ -46,6 +53,7 @@ void announceNews(const UpdateContext& l, const Manifest& m) {
   if (m.News.empty()) return;
   Json list = Json::array();
   for (const auto& entry : m.News) list.push_back(Json::parse(entry, nullptr, false));
+  saveNews(l, list);
   l.emit("onNews", list);
 }
 
@@ -99,16 +107,17 @@ void run(const UpdateContext& l, bool full) {
   auto stale = checkPass(l, clientDir, manifest->Files);
   l.saveCache();
   if (stale.empty()) {
-    l.verification.verified(clientDir);
+    recordVerifiedClient(l, clientDir);
     l.emit("onDone", true, "Seu client está atualizado.");
     return;
   }
+  forgetVerifiedClient(l);
   if (auto err = downloadPass(l, pendingFiles(clientDir, stale)); err.failed()) {
     l.emit("onDone", false, err.text);
     return;
   }
   l.saveCache();
-  l.verification.verified(clientDir);
+  recordVerifiedClient(l, clientDir);
   l.emit("onDone", true,
          "Atualização concluída: " + std::to_string(stale.size()) + " arquivo(s) atualizados.");
 }

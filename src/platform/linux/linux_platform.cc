@@ -57,6 +57,7 @@ Platform& osPlatform() {
       .createWebView = [](const WindowOptions& o) { return createGtkWebView(o); },
       .createHttpServer = [] { return newHttplibServer(); },
       .dataRoot = [](const Environment& e) { return linuxDataRoot(e); },
+      .osName = linuxOsName(),
   };
   return *platform;
 }

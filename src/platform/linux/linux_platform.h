@@ -18,5 +18,7 @@ std::string linuxExePath();
 // LOCALAPPDATA when set and non-empty (tests point it at a temp folder), else
 // XDG_DATA_HOME, else ~/.local/share, else "".
 std::string linuxDataRoot(const Environment& env);
+// The distribution's name (os-release) with the kernel's release and machine.
+std::string linuxOsName();
 
 }  // namespace vdh

@@ -2,6 +2,7 @@
 #include "platform/win32/desktop_win32.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/http_winhttp.h"
+#include "platform/win32/os_name_win32.h"
 #include "platform/win32/process_win32.h"
 #include "platform/win32/sha256_cng.h"
 #include "platform/win32/signature_cng.h"
@@ -29,6 +30,7 @@ Platform& osPlatform() {
       .createWebView = [](const WindowOptions& o) { return win::createWebView2Window(o); },
       .createHttpServer = [] { return win::newWinsockHttpServer(); },
       .dataRoot = [](const Environment& e) { return win::dataRoot(e); },
+      .osName = win::osName(),
   };
   return *platform;
 }

@@ -281,6 +281,59 @@ test('Play starts the game with the chosen language pack and a loading screen, t
   assert.match(await readFile(join(w.dataDir, 'launcher.json'), 'utf8'), /"en"/);
 });
 
+// The community's server out of reach (a port nothing listens on): the client the runs before
+// verified still plays, the news kept from them show, and launcher.log, where wine put it,
+// holds every start, the install, the updates and this failure, without the bridge's secret.
+test('without the server Jogar starts the verified client, and launcher.log tells the story', async () => {
+  await writeFile(join(w.exeDir, 'launcher.ini'), 'servidor = http://127.0.0.1:1\r\n');
+  const host = w.start();
+  let ui;
+  try {
+    ui = await open(host);
+    await waitStage(ui.page, 'Não foi possível falar com o servidor de atualizações.');
+    await ui.page.waitForFunction(() => !document.getElementById('b-play').disabled);
+    assert.equal(await ui.page.locator('#offline').textContent(),
+      'Você ainda pode jogar: o botão Jogar abre a versão já instalada, verificada na última atualização.');
+    assert.match(await ui.page.locator('#news').textContent(), /Temporada de inverno/);
+    await rm(w.ran, { force: true });
+    await ui.page.locator('#b-play').click();
+    assert.deepEqual(await exitWithin(host, 10000), { code: 0, signal: null });
+    assert.deepEqual(ui.errors, []);
+  } finally {
+    await writeFile(join(w.exeDir, 'launcher.ini'), w.iniText);
+    await ui?.context.close().catch(() => {});
+    await host.stop();
+  }
+  assert.ok(await until(() => exists(w.ran), 10000), 'the game ran');
+  await rm(w.ran, { force: true });
+
+  const log = await readFile(join(w.dataDir, 'launcher.log'), 'utf8');
+  for (const line of log.trimEnd().split(/\r?\n/)) assert.match(line, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \S/, line);
+  assert.match(log, /início: launcher \S+, Windows \d+\.\d+\.\d+, servidor http:\/\/127\.0\.0\.1:\d+, versão sem assinatura/);
+  const inOrder = [
+    'instalação: baixando', 'instalação concluída: ', 'arquivo substituído: Help\\LeiaMe.txt',
+    'concluído: Atualização concluída: 2 arquivo(s) atualizados.',
+    'início: launcher ', 'servidor http://127.0.0.1:1, ',
+    'requisição falhou: http://127.0.0.1:1/api/launcher: ',
+    'falhou: Não foi possível falar com o servidor de atualizações.',
+    `sem servidor: Jogar abre a versão verificada antes em ${winPath(w.folder)}`.toLowerCase(),
+    'jogar: ',
+  ];
+  const lower = log.toLowerCase();
+  let at = 0;
+  for (const want of inOrder) {
+    const found = lower.indexOf(want.toLowerCase(), at);
+    assert.ok(found >= 0, `missing after ${at}: ${want}\n${log}`);
+    at = found + want.length;
+  }
+  for (const h of w.hosts) {
+    const address = await h.address.catch(() => null);
+    if (!address) continue;
+    const secret = new URL(address).searchParams.get('t');
+    assert.equal(log.includes(secret), false, 'the bridge secret is not in the log');
+  }
+});
+
 test('self-update: the new build replaces the running one, starts, and removes ".old"', async () => {
   const fresh = join(w.root, 'Vordhelm-Launcher.exe');
   await copyFile(w.exe, fresh);

@@ -23,9 +23,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::Reply;
 
-const std::vector<std::string> kNames = {"vdhInit",     "vdhUpdate",   "vdhPlay",
-                                         "vdhOpen",     "vdhStatus",   "vdhIdioma",
-                                         "vdhInstalar", "vdhCancelar", "vdhEscolherPasta"};
+// The nine in their fixed order, then the ones added after them.
+const std::vector<std::string> kNames = {
+    "vdhInit",   "vdhUpdate",       "vdhPlay",      "vdhOpen",          "vdhStatus",
+    "vdhIdioma", "vdhInstalar",     "vdhCancelar",  "vdhEscolherPasta", "vdhDiagnostico",
+    "vdhConfig", "vdhSalvarConfig", "vdhAbrirPasta"};
 
 class Bridge : public test::SandboxTest {
  protected:
@@ -62,7 +64,7 @@ class Bridge : public test::SandboxTest {
   test::FakeProgram browser{box, "xdg-open"};
 };
 
-TEST_F(Bridge, BindsTheNineFunctionsInTheirOrder) {
+TEST_F(Bridge, BindsTheNineFunctionsInTheirOrderThenTheAddedOnes) {
   EXPECT_EQ(view.order(), kNames);
 }
 
@@ -259,6 +261,58 @@ TEST(PageEventsScript, EveryArgumentIsJsonAndTheCallIsGuarded) {
             "window.onStage && window.onStage(\"a\\\"b\\\\c\\nd\\u2028e\\u2029f\",3,true,"
             "{\"k\":\"v\"},[1,\"x\"])");
   EXPECT_EQ(PageEvents::script("onCancel", Json::array()), "window.onCancel && window.onCancel()");
+}
+
+// The report a player copies: what the launcher is, where its client is, and
+// only the last lines of its log.
+TEST_F(Bridge, DiagnosticReportCarriesTheFactsAndTheLogsLastLines) {
+  l.log().open(box.path("data/launcher.log"));
+  for (int i = 0; i < 60; ++i) l.log().write("evento " + std::to_string(i));
+  auto a = view.call("vdhDiagnostico", "[]");
+  ASSERT_TRUE(a.ok);
+  const std::string report = answerValue(a).get<std::string>();
+  const std::vector<std::string> wanted = {"Versão: ",
+                                           "Sistema: sistema de teste",
+                                           "Servidor: " + server.origin(),
+                                           "Assinatura: versão sem assinatura",
+                                           "Pasta do client: " + l.clientDir() + " (livre: ",
+                                           " evento 59\n"};
+  for (const auto& want : wanted) {
+    EXPECT_NE(report.find(want), std::string::npos) << want << "\n" << report;
+  }
+  EXPECT_NE(report.find(" evento 10\n"), std::string::npos);
+  EXPECT_EQ(report.find(" evento 9\n"), std::string::npos) << "only the last 50 lines";
+}
+
+// The settings panel saves into launcher.ini beside the launcher, keeping the
+// owner's lines, and refuses values the launcher would not read as meant.
+TEST_F(Bridge, SettingsAreSavedIntoLauncherIniKeepingItsOtherLines) {
+  l.setup().paths.exeDir = box.path("launcher");
+  const std::string ini =
+      "# servidor da comunidade\r\nservidor = " + server.origin() + "\r\nlimite_kbps = 0\r\n";
+  box.write("launcher/launcher.ini", ini);
+  EXPECT_EQ(answerValue(view.call("vdhConfig", "[]")),
+            (Json{{"limiteKbps", 0}, {"downloads", 8}, {"pasta", l.clientDir()}}));
+
+  EXPECT_EQ(view.call("vdhSalvarConfig", "[\"2048\",\"3\"]").json, "\"\"");
+  EXPECT_EQ(box.read("launcher/launcher.ini"),
+            "# servidor da comunidade\r\nservidor = " + server.origin() +
+                "\r\nlimite_kbps = 2048\r\ndownloads_simultaneos = 3\r\n");
+  EXPECT_EQ(answerValue(view.call("vdhConfig", "[]"))["limiteKbps"], 2048);
+  EXPECT_EQ(l.settings().limiteKbps, 0) << "the cap counts from the next start";
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"[\"1,5\",\"3\"]",
+       "O limite de download precisa ser um número inteiro de KB/s (0 para sem limite)."},
+      {"[\"-1\",\"3\"]",
+       "O limite de download precisa ser um número inteiro de KB/s (0 para sem limite)."},
+      {"[\"0\",\"17\"]", "Downloads simultâneos precisa ser um número de 1 a 16."},
+      {"[\"0\",\"0\"]", "Downloads simultâneos precisa ser um número de 1 a 16."},
+  };
+  for (const auto& [args, why] : refused) {
+    EXPECT_EQ(answerValue(view.call("vdhSalvarConfig", args)), Json(why)) << args;
+  }
+  EXPECT_NE(box.read("launcher/launcher.ini").find("limite_kbps = 2048"), std::string::npos);
 }
 
 }  // namespace
