@@ -28,7 +28,10 @@ foreach(i RANGE ${last})
            COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${probe})
   # GCC's and Clang's words for a header that is not on the include path.
   string(REPLACE "." "\\." pattern ${header})
+  # One at a time: a probe builds the libraries below it when they are out of
+  # date, and two builds of one library at once spoil its archive.
   set_tests_properties(layers.${lower}_cannot_include_${upper} PROPERTIES
     LABELS system
+    RESOURCE_LOCK vdh_build_tree
     PASS_REGULAR_EXPRESSION "${pattern}: No such file|'${pattern}' file not found")
 endforeach()
